@@ -1,0 +1,34 @@
+#pragma once
+// The handset's four file layouts.
+//   Picture message (263 bytes) and operator logo (130 bytes): rows top to
+//   bottom, 9 bytes a row, the leftmost pixel in the most significant bit (the
+//   OTA bitmap of the Smart Messaging layouts).
+//   Screen (901 bytes) and menu (455 bytes): bands of eight rows, one byte per
+//   column, the band's top row in the least significant bit; the screen file
+//   ends with one more byte that is always 0.
+
+#include "PhoneDocument.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tamvero {
+
+// Where pixel (x, y) of a kind lies in its file.
+struct PixelBit {
+    std::size_t offset;
+    std::uint8_t mask;
+};
+PixelBit PixelBitOf(DocumentKind kind, int x, int y);
+
+// Fills the document's data area from its pixels and, for Screen and Menu,
+// stores frameCount (0..255) in the header; returns the whole file image.
+std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCount);
+
+// Packs the document and saves it as `fileName`, replacing any file there only
+// once the new one is complete. Throws IoError.
+void WritePhoneFile(PhoneDocument& document, const std::string& fileName, int frameCount);
+
+}  // namespace tamvero

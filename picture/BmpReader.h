@@ -1,0 +1,46 @@
+#pragma once
+// Our own BMP reader. It reads the headers, the colour table and only the
+// bytes of the rows that hold the requested top-left area, so its time and
+// memory do not grow with the picture: an import needs at most 112 x 64
+// pixels, and only whether each is exactly black.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tamvero {
+
+// A failed load; what() is the editor's message without its final full stop.
+class PictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The top-left area of a picture: which of its pixels are black, that is
+// whose colour has red, green and blue all 0. Positions of the area that lie
+// outside the picture are not black.
+struct BmpArea {
+    int pictureWidth = 0;   // the file's own size
+    int pictureHeight = 0;
+    int width = 0;          // the area's size, as asked for
+    int height = 0;
+    std::vector<std::uint8_t> black;  // width * height entries, row-major, 1 = black
+
+    bool IsBlack(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               black[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)] != 0;
+    }
+};
+
+// Loads the named file's top-left areaWidth x areaHeight pixels. Checks the
+// extension first, then opens the file. Throws PictureError.
+BmpArea ReadBmpArea(const std::string& fileName, int areaWidth, int areaHeight);
+
+// The same for a file's bytes already in memory (no extension check).
+BmpArea DecodeBmpArea(std::span<const std::uint8_t> bytes, int areaWidth, int areaHeight);
+
+}  // namespace tamvero

@@ -1,0 +1,26 @@
+# Sourced by the set-up commands: installs the Debian packages given that are
+# missing, as root or through sudo. Refreshes the package lists only when
+# something is missing, so a second run costs nothing.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+      || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo=sudo
+  fi
+  echo "Installing ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# What every build needs: the compiler, CMake, Ninja, Qt and the window's font.
+EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine)
+# What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
+# the sanitizer and fuzzing build.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)

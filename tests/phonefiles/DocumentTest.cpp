@@ -1,0 +1,83 @@
+#include "PhoneDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tamvero;
+
+namespace {
+
+std::vector<std::uint8_t> Image(const PhoneDocument& d) { return {d.FileImage().begin(), d.FileImage().end()}; }
+
+struct ResetCase {
+    DocumentKind kind;
+    std::vector<std::uint8_t> header;
+    std::size_t fileBytes;
+};
+
+class ResetTest : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(ResetTest, FileImageIsHeaderDefaultsThenZeros)
+{
+    const ResetCase& c = GetParam();
+    PhoneDocument document(c.kind);
+    // Dirty everything first: pixels and file image alike.
+    for (int y = 0; y < document.height(); ++y)
+        for (int x = 0; x < document.width(); ++x)
+            document.SetPixel(x, y, Colour::Black);
+    for (auto& byte : document.FileImage())
+        byte = 0xAA;
+
+    ResetDocument(document);
+
+    std::vector<std::uint8_t> expected(c.fileBytes, 0);
+    std::copy(c.header.begin(), c.header.end(), expected.begin());
+    EXPECT_EQ(Image(document), expected);
+    for (std::uint8_t pixel : document.Pixels())
+        EXPECT_EQ(pixel, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, ResetTest,
+    ::testing::Values(
+        ResetCase{DocumentKind::PictureMessage, {0x30, 0, 0, 0, 2, 1, 0, 0, 0x48, 0x1C, 1}, 263},
+        ResetCase{DocumentKind::OperatorLogo, {0x00, 0x48, 0x0E, 0x01}, 130},
+        ResetCase{DocumentKind::Screen, {0x70, 0x40, 0x13, 0x80}, 901},
+        ResetCase{DocumentKind::Menu, {0x5A, 0x28, 0x04, 0xC2, 0x01}, 455}));
+
+TEST(DocumentTest, PositionsOutsideAreWhiteAndCannotBePainted)
+{
+    PhoneDocument document(DocumentKind::OperatorLogo);
+    const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {72, 0}, {0, 14}, {-5, -5}, {1000, 1000}}) {
+        EXPECT_FALSE(document.SetPixel(x, y, Colour::Black)) << x << "," << y;
+        EXPECT_FALSE(document.IsBlack(x, y));
+        EXPECT_EQ(document.Pixel(x, y), Colour::White);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), before);
+}
+
+TEST(DocumentTest, SetPixelReportsOnlyRealChanges)
+{
+    PhoneDocument document(DocumentKind::Menu);
+    EXPECT_FALSE(document.SetPixel(89, 39, Colour::White));
+    EXPECT_TRUE(document.SetPixel(89, 39, Colour::Black));
+    EXPECT_FALSE(document.SetPixel(89, 39, Colour::Black));
+    EXPECT_TRUE(document.IsBlack(89, 39));
+    EXPECT_TRUE(document.SetPixel(89, 39, Colour::White));
+    EXPECT_FALSE(document.IsBlack(89, 39));
+}
+
+TEST(DocumentTest, ResettingOneDocumentLeavesAnotherAlone)
+{
+    PhoneDocument screen(DocumentKind::Screen);
+    PhoneDocument menu(DocumentKind::Menu);
+    screen.SetPixel(3, 4, Colour::Black);
+    menu.SetPixel(5, 6, Colour::Black);
+    ResetDocument(screen);
+    EXPECT_FALSE(screen.IsBlack(3, 4));
+    EXPECT_TRUE(menu.IsBlack(5, 6));
+}
+
+}  // namespace
