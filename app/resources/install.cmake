@@ -1,0 +1,1 @@
+# Installs the desktop entry and icons (filled in with the artwork).
