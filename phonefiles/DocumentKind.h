@@ -41,4 +41,15 @@ constexpr KindLayout LayoutOf(DocumentKind kind)
 
 constexpr int KindIndex(DocumentKind kind) { return static_cast<int>(kind); }
 
+constexpr const char* KindName(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::PictureMessage: return "PictureMessage";
+    case DocumentKind::OperatorLogo: return "OperatorLogo";
+    case DocumentKind::Screen: return "Screen";
+    case DocumentKind::Menu: return "Menu";
+    }
+    return "";
+}
+
 }  // namespace tamvero

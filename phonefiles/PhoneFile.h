@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tamvero {
 
@@ -30,5 +32,24 @@ std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCo
 // Packs the document and saves it as `fileName`, replacing any file there only
 // once the new one is complete. Throws IoError.
 void WritePhoneFile(PhoneDocument& document, const std::string& fileName, int frameCount);
+
+// A phone file read back: the exact inverse of WritePhoneFile.
+struct PhoneFileContents {
+    DocumentKind kind = DocumentKind::PictureMessage;
+    int frameCount = 0;               // as stored; 0 for the kinds without one
+    std::vector<std::uint8_t> black;  // width * height of the kind, row-major, 1 = black
+};
+
+// The kind whose layout `bytes` has: its exact length and its fixed header
+// bytes (the frame count may be anything, and the screen file must end in 0).
+std::optional<DocumentKind> RecognisePhoneFile(std::span<const std::uint8_t> bytes);
+
+// Decodes a file's bytes; nullopt when they are none of the four layouts.
+std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> bytes);
+
+// Reads the named file. Throws IoError: "Cannot open file NAME" when it cannot
+// be read, "NAME is not a picture message, operator logo, screen or menu file"
+// when it has none of the layouts.
+PhoneFileContents ReadPhoneFile(const std::string& fileName);
 
 }  // namespace tamvero

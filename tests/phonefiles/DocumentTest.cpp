@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{DocumentKind::PictureMessage, {0x30, 0, 0, 0, 2, 1, 0, 0, 0x48, 0x1C, 1}, 263},
         ResetCase{DocumentKind::OperatorLogo, {0x00, 0x48, 0x0E, 0x01}, 130},
         ResetCase{DocumentKind::Screen, {0x70, 0x40, 0x13, 0x80}, 901},
-        ResetCase{DocumentKind::Menu, {0x5A, 0x28, 0x04, 0xC2, 0x01}, 455}));
+        ResetCase{DocumentKind::Menu, {0x5A, 0x28, 0x04, 0xC2, 0x01}, 455}),
+    [](const auto& param) { return std::string(KindName(param.param.kind)); });
 
 TEST(DocumentTest, PositionsOutsideAreWhiteAndCannotBePainted)
 {

@@ -87,7 +87,8 @@ TEST_P(AllBlackTest, EveryDataBitSetExceptTheScreensFinalByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, AllBlackTest,
-                         ::testing::Values(K::PictureMessage, K::OperatorLogo, K::Screen, K::Menu));
+                         ::testing::ValuesIn(kAllKinds),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
 
 TEST(PhoneFileTest, BandPackingOfAColumnAndARow)
 {

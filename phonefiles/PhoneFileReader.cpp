@@ -1,0 +1,109 @@
+#include "Headers.h"
+#include "IoError.h"
+#include "PhoneFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tamvero {
+
+namespace {
+
+// The header bytes that every file of a kind carries; the frame count, where
+// there is one, is left out of the comparison.
+template <typename Header>
+bool HeaderMatches(std::span<const std::uint8_t> bytes, bool hasFrameCount)
+{
+    const auto expected = Header{}.Bytes();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!(hasFrameCount && i == kFrameCountOffset) && bytes[i] != expected[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<DocumentKind> RecognisePhoneFile(std::span<const std::uint8_t> bytes)
+{
+    for (DocumentKind kind : kAllKinds) {
+        if (bytes.size() != LayoutOf(kind).fileBytes)
+            continue;
+        switch (kind) {
+        case DocumentKind::PictureMessage:
+            if (HeaderMatches<PictureMessageHeader>(bytes, false))
+                return kind;
+            break;
+        case DocumentKind::OperatorLogo:
+            if (HeaderMatches<OperatorLogoHeader>(bytes, false))
+                return kind;
+            break;
+        case DocumentKind::Screen:
+            // The final byte is covered by no pixel; a file that is not 0 there
+            // would not come back byte for byte.
+            if (HeaderMatches<ScreenHeader>(bytes, true) && bytes.back() == 0)
+                return kind;
+            break;
+        case DocumentKind::Menu:
+            if (HeaderMatches<MenuHeader>(bytes, true))
+                return kind;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> bytes)
+{
+    const auto kind = RecognisePhoneFile(bytes);
+    if (!kind)
+        return std::nullopt;
+    const KindLayout layout = LayoutOf(*kind);
+    PhoneFileContents contents;
+    contents.kind = *kind;
+    if (*kind == DocumentKind::Screen || *kind == DocumentKind::Menu)
+        contents.frameCount = bytes[kFrameCountOffset];
+    contents.black.resize(static_cast<std::size_t>(layout.width * layout.height));
+    std::size_t index = 0;
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) {
+            const PixelBit bit = PixelBitOf(*kind, x, y);
+            contents.black[index++] = (bytes[bit.offset] & bit.mask) != 0 ? 1 : 0;
+        }
+    return contents;
+}
+
+PhoneFileContents ReadPhoneFile(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw IoError("Cannot open file " + fileName, errno);
+
+    // One byte more than the longest layout tells a longer file apart without
+    // reading all of it.
+    std::vector<std::uint8_t> bytes(LayoutOf(DocumentKind::Screen).fileBytes + 1);
+    std::size_t filled = 0;
+    int error = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (error != 0)  // a folder, or a read that failed on the way
+        throw IoError("Cannot open file " + fileName, error);
+    bytes.resize(filled);
+
+    auto contents = DecodePhoneFile(bytes);
+    if (!contents)
+        throw IoError(fileName + " is not a picture message, operator logo, screen or menu file", 0);
+    return std::move(*contents);
+}
+
+}  // namespace tamvero
