@@ -82,3 +82,38 @@ TEST(DocumentTest, ResettingOneDocumentLeavesAnotherAlone)
 }
 
 }  // namespace
+
+#include "PixelChange.h"
+
+namespace {
+
+TEST(PixelChangeTest, ApplyingUndoesAndApplyingAgainRedoes)
+{
+    PhoneDocument document(DocumentKind::Screen);
+    document.SetPixel(0, 0, Colour::Black);
+    document.SetPixel(111, 63, Colour::Black);
+    const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
+    document.SetPixel(0, 0, Colour::White);
+    document.SetPixel(50, 30, Colour::Black);
+    const std::vector<std::uint8_t> after(document.Pixels().begin(), document.Pixels().end());
+
+    const auto change = PixelChange::Between(DocumentKind::Screen, before, after);
+    EXPECT_FALSE(change.Empty());
+    change.ApplyTo(document);
+    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), before);
+    change.ApplyTo(document);
+    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), after);
+    EXPECT_LE(change.MemoryBytes(), sizeof(PixelChange) + 896);
+}
+
+TEST(PixelChangeTest, PixelFlippedTwiceInOneStepIsNoChange)
+{
+    PixelChange change(DocumentKind::OperatorLogo);
+    change.Flip(71, 13);
+    change.Flip(71, 13);
+    change.Flip(-1, 0);   // outside: ignored
+    change.Flip(72, 0);
+    EXPECT_TRUE(change.Empty());
+}
+
+}  // namespace
