@@ -1,0 +1,622 @@
+// The BMP reader on files built here: the messages and their order, exact
+// black only, the area against the picture's edges, every header and bit
+// depth at byte boundaries, and run-length streams with their odd corners.
+#include "BmpBuilder.h"
+#include "BmpReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace tamvero;
+using namespace bmptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStream = "Stream read error";
+const std::string kNotValid = "Bitmap image is not valid";
+
+// The area as text, one line per row from the top: '#' black, '.' not.
+std::string Render(const BmpArea& area)
+{
+    std::string text;
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x)
+            text += area.IsBlack(x, y) ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+std::string Expected(int width, int height, const std::function<bool(int, int)>& black)
+{
+    std::string text;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            text += black(x, y) ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+// The message, or "" when the bytes decode.
+std::string DecodeMessage(const Bytes& bytes, int width = 4, int height = 2)
+{
+    try {
+        DecodeBmpArea(bytes, width, height);
+        return {};
+    } catch (const PictureError& e) {
+        return e.what();
+    }
+}
+
+std::string Decode(const Bytes& bytes, int width, int height)
+{
+    return Render(DecodeBmpArea(bytes, width, height));
+}
+
+// A 4 x 2 picture at 24 bits: top row black, white, black, white; bottom row white.
+Bytes Small24()
+{
+    BmpParams p;
+    p.width = 4;
+    p.height = 2;
+    p.pixel = [](int x, int y) { return y == 0 && x % 2 == 0 ? 0x000000u : 0xFFFFFFu; };
+    return WriteBmp(p);
+}
+
+// The same at 8 bits with a two-entry table.
+Bytes Small8()
+{
+    BmpParams p;
+    p.width = 4;
+    p.height = 2;
+    p.bitCount = 8;
+    p.palette = {{255, 255, 255}, {0, 0, 0}};
+    p.pixel = [](int x, int y) { return y == 0 && x % 2 == 0 ? 1u : 0u; };
+    return WriteBmp(p);
+}
+
+Bytes With(Bytes b, const std::function<void(Bytes&)>& change)
+{
+    change(b);
+    return b;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path_ = fs::path(::testing::TempDir()) /
+                ("bmpreader-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// File names: the extension comes first, then opening.
+
+enum class Content { Nothing, Empty, Picture, Folder };
+
+struct NameCase {
+    const char* name;  // relative to a fresh folder
+    Content content;
+    const char* message;  // "" = loads; "@" stands for the name as given
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << '"' << c.name << '"'; }
+
+class FileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameTest, MessageOrPicture)
+{
+    const NameCase& c = GetParam();
+    TempDir dir;
+    const std::string name = (dir.path() / c.name).string();
+    switch (c.content) {
+    case Content::Nothing: break;
+    case Content::Empty: WriteFile(name, {}); break;
+    case Content::Picture: WriteFile(name, Small24()); break;
+    case Content::Folder: fs::create_directories(name); break;
+    }
+    std::string expected = c.message;
+    if (const auto at = expected.find('@'); at != std::string::npos)
+        expected.replace(at, 1, name);
+
+    std::string message;
+    try {
+        const BmpArea area = ReadBmpArea(name, 4, 2);
+        if (c.content == Content::Picture) {
+            EXPECT_EQ(Render(area), "#.#.\n....\n");
+        }
+    } catch (const PictureError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameTest,
+    ::testing::Values(
+        NameCase{"LOGO.BMP", Content::Picture, ""},  // compared without regard to case
+        NameCase{"logo.bMp", Content::Picture, ""},
+        NameCase{"two.dots.bmp", Content::Picture, ""},
+        NameCase{"logo.jpg", Content::Picture, "Unknown picture file extension (.jpg)"},
+        // The platform would load these as pictures without pixels; they get
+        // the message of any other extension.
+        NameCase{"Logo.ICO", Content::Picture, "Unknown picture file extension (.ICO)"},
+        NameCase{"logo.wmf", Content::Picture, "Unknown picture file extension (.wmf)"},
+        NameCase{"logo.Emf", Content::Picture, "Unknown picture file extension (.Emf)"},
+        NameCase{"logo.bmpx", Content::Picture, "Unknown picture file extension (.bmpx)"},
+        NameCase{"noextension", Content::Picture, "Unknown picture file extension (.)"},
+        NameCase{"endsindot.", Content::Picture, "Unknown picture file extension (.)"},
+        // Only a dot after the last slash starts an extension.
+        NameCase{"folder.bmp/noextension", Content::Picture, "Unknown picture file extension (.)"},
+        NameCase{"missing.png", Content::Nothing, "Unknown picture file extension (.png)"},
+        NameCase{"missing.bmp", Content::Nothing, "Cannot open file @"},
+        NameCase{"folder.bmp", Content::Folder, "Cannot open file @"},
+        NameCase{"empty.bmp", Content::Empty, ""}));
+
+TEST(FileName, EmptyNameHasNoExtension)
+{
+    try {
+        ReadBmpArea("", 4, 2);
+        FAIL() << "an empty name loaded";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), "Unknown picture file extension (.)");
+    }
+}
+
+TEST(FileName, RelativeNameIsQuotedAsGiven)
+{
+    try {
+        ReadBmpArea("no/such/folder/../x.bmp", 4, 2);
+        FAIL() << "a missing file loaded";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file no/such/folder/../x.bmp");
+    }
+}
+
+TEST(EmptyFile, IsAPictureOfNoPixels)
+{
+    TempDir dir;
+    WriteFile(dir.path() / "empty.bmp", {});
+    for (const BmpArea& area : {ReadBmpArea((dir.path() / "empty.bmp").string(), 72, 28), DecodeBmpArea({}, 72, 28)}) {
+        EXPECT_EQ(area.pictureWidth, 0);
+        EXPECT_EQ(area.pictureHeight, 0);
+        ASSERT_EQ(area.black.size(), 72u * 28u);
+        EXPECT_EQ(Render(area), Expected(72, 28, [](int, int) { return false; }));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Contents that fail, in the order the checks run.
+
+struct ContentCase {
+    const char* what;
+    Bytes bytes;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const ContentCase& c) { return out << c.what; }
+
+class BadContentTest : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(BadContentTest, GivesItsMessage) { EXPECT_EQ(DecodeMessage(GetParam().bytes), GetParam().message); }
+
+Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
+
+std::vector<ContentCase> BadContents()
+{
+    const Bytes b24 = Small24();
+    const Bytes b8 = Small8();
+    auto field16 = [](const Bytes& b, std::size_t at, std::uint32_t v) {
+        return With(b, [=](Bytes& x) { PutU16(x, at, v); });
+    };
+    auto field32 = [](const Bytes& b, std::size_t at, std::uint32_t v) {
+        return With(b, [=](Bytes& x) { PutU32(x, at, v); });
+    };
+    BmpParams rle;
+    rle.width = 4;
+    rle.height = 2;
+    rle.bitCount = 8;
+    rle.palette = {{0, 0, 0}};
+    const Bytes rle8 = WriteRleBmp(rle, {0, 1});
+    BmpParams masked;
+    masked.width = 4;
+    masked.height = 2;
+    masked.bitCount = 32;
+    masked.masks = {0xFF0000, 0xFF00, 0xFF};
+    const Bytes bitFields = WriteBmp(masked);
+
+    return {
+        {"1 byte", {'B'}, kStream},
+        {"13 bytes of a good file", Prefix(b24, 13), kStream},
+        {"13 bytes without BM: the length is checked first", Bytes(13, 'x'), kStream},
+        {"file header only", Prefix(b24, 14), kStream},
+        {"info header cut short", Prefix(b24, 30), kStream},
+        {"no BM", With(b24, [](Bytes& x) { x[1] = 'A'; }), kNotValid},
+        {"no BM, info header cut short", With(Prefix(b24, 20), [](Bytes& x) { x[0] = 'b'; }), kNotValid},
+        {"0 planes", field16(b24, kPlanesField, 0), kNotValid},
+        {"2 planes", field16(b24, kPlanesField, 2), kNotValid},
+        {"header size 41", field32(b24, kHeaderSizeField, 41), kNotValid},
+        {"header size 0", field32(b24, kHeaderSizeField, 0), kNotValid},
+        {"embedded JPEG", field32(b24, kCompressionField, 4), kNotValid},
+        {"embedded PNG", field32(b24, kCompressionField, 5), kNotValid},
+        {"unknown compression", field32(b24, kCompressionField, 7), kNotValid},
+        {"RLE8 at 4 bits", field16(rle8, kBitCountField, 4), kNotValid},
+        {"RLE4 at 8 bits", field32(rle8, kCompressionField, 2), kNotValid},
+        {"bit fields at 24 bits", field16(bitFields, kBitCountField, 24), kNotValid},
+        {"bit count 0", field16(b24, kBitCountField, 0), kNotValid},
+        {"bit count 2", field16(b8, kBitCountField, 2), kNotValid},
+        {"bit count 64", field16(b24, kBitCountField, 64), kNotValid},
+        {"width 0", field32(b24, kWidthField, 0), kNotValid},
+        {"negative width", field32(b24, kWidthField, static_cast<std::uint32_t>(-4)), kNotValid},
+        {"height 0", field32(b24, kHeightField, 0), kNotValid},
+        {"height -2^31", field32(b24, kHeightField, 0x80000000u), kNotValid},
+        {"top-down run-length data", field32(rle8, kHeightField, static_cast<std::uint32_t>(-2)), kNotValid},
+        {"masks cut short", Prefix(bitFields, 14 + 40 + 8), kStream},
+        {"colour table cut short", Prefix(b8, 14 + 40 + 6), kStream},
+        {"colour table declared past the end",
+         With(field32(b8, kColoursUsedField, 1000), [](Bytes& x) { PutU32(x, kDataOffsetField, 0); }), kStream},
+        // The top row comes last in a bottom-up file.
+        {"pixel data one byte short", Prefix(b24, b24.size() - 1), kStream},
+        {"pixel data offset past the end", field32(b24, kDataOffsetField, 100000), kStream},
+        {"huge declared size in a small file",
+         field32(field32(b24, kWidthField, 3000000), kHeightField, 2000000), kStream},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, BadContentTest, ::testing::ValuesIn(BadContents()));
+
+// A top-down file needs only its first rows: a huge declared size costs
+// nothing when the area's bytes are there.
+TEST(HugeDeclaredSize, TopDownWithTheAreaPresentLoads)
+{
+    BmpParams p;
+    p.width = 4;
+    p.height = 1;
+    p.topDown = true;
+    p.pixel = [](int x, int) { return x == 1 ? 0u : 0xFFFFFFu; };
+    Bytes b = WriteBmp(p);
+    PutU32(b, kWidthField, 3000000);
+    PutU32(b, kHeightField, static_cast<std::uint32_t>(-2000000));
+    const BmpArea area = DecodeBmpArea(b, 4, 1);
+    EXPECT_EQ(area.pictureWidth, 3000000);
+    EXPECT_EQ(area.pictureHeight, 2000000);
+    EXPECT_EQ(Render(area), ".#..\n");
+    // The second row lies 9 MB further on, past the end.
+    EXPECT_EQ(DecodeMessage(b, 4, 2), kStream);
+}
+
+TEST(PixelData, OnlyTheAreasBytesMustBePresent)
+{
+    // Cut the file inside the top row, after the first two pixels: an area
+    // of two columns still loads, one of three does not.
+    const Bytes b = Small24();
+    const Bytes cut = Prefix(b, b.size() - 6);
+    EXPECT_EQ(Decode(cut, 2, 2), "#.\n..\n");
+    EXPECT_EQ(DecodeMessage(cut, 3, 1), kStream);
+}
+
+// ---------------------------------------------------------------------------
+// Colours: black means red, green and blue all exactly 0.
+
+struct ColourCase {
+    const char* what;
+    BmpParams params;  // one row of six pixels, given by `values`
+    std::vector<std::uint32_t> values;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.what; }
+
+class ColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourTest, OnlyExactBlackIsBlack)
+{
+    ColourCase c = GetParam();
+    c.params.width = static_cast<int>(c.values.size());
+    c.params.height = 1;
+    const std::vector<std::uint32_t> values = c.values;
+    c.params.pixel = [values](int x, int) { return values[static_cast<std::size_t>(x)]; };
+    EXPECT_EQ(Decode(WriteBmp(c.params), c.params.width, 1), std::string(c.expected) + "\n");
+}
+
+BmpParams Depth(int bits, std::vector<Rgb> palette = {}, std::vector<std::uint32_t> masks = {})
+{
+    BmpParams p;
+    p.bitCount = bits;
+    p.palette = std::move(palette);
+    p.masks = std::move(masks);
+    return p;
+}
+
+const std::vector<Rgb> kNearBlack = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {128, 128, 128}, {255, 255, 255}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, ColourTest,
+    ::testing::Values(
+        // black, (1,0,0), (0,1,0), (0,0,1), grey, white
+        ColourCase{"24 bits", Depth(24), {0x000000, 0x010000, 0x000100, 0x000001, 0x808080, 0xFFFFFF}, "#....."},
+        // The fourth byte (alpha or unused) plays no part.
+        ColourCase{"32 bits", Depth(32), {0xFF000000, 0x00010000, 0x00000100, 0x00000001, 0x00808080, 0x00FFFFFF}, "#....."},
+        ColourCase{"16 bits, 5-5-5", Depth(16), {0x8000, 0x0400, 0x0020, 0x0001, 0x4210, 0x7FFF}, "#....."},
+        ColourCase{"16 bits, 5-6-5 fields", Depth(16, {}, {0xF800, 0x07E0, 0x001F}),
+                   {0x0000, 0x0800, 0x0020, 0x0001, 0x8410, 0xFFFF}, "#....."},
+        // Fields narrower than 8 bits: the smallest nonzero value is not black;
+        // bits outside every field play no part.
+        ColourCase{"16 bits, 2-3-1 fields", Depth(16, {}, {0x30, 0x0E, 0x01}),
+                   {0x0000, 0x0010, 0x0002, 0x0001, 0xFFC0, 0x003F}, "#...#."},
+        // Fields wider than 8 bits keep their top 8: red 1 of 1023 is 0.
+        ColourCase{"32 bits, 10-10-10 fields", Depth(32, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}),
+                   {0xC0000000, 0x00100000, 0x00400000, 0x000003FF, 0x000FFC00, 0x00000000}, "##...#"},
+        ColourCase{"8 bits, near-black table", Depth(8, kNearBlack), {0, 1, 2, 3, 4, 5}, "#....."},
+        ColourCase{"4 bits, near-black table", Depth(4, kNearBlack), {5, 4, 3, 2, 1, 0}, ".....#"},
+        ColourCase{"1 bit, white and black", Depth(1, {{255, 255, 255}, {0, 0, 0}}), {0, 1, 1, 0, 1, 0}, ".##.#."},
+        ColourCase{"8 bits, two black entries", Depth(8, {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {0, 0, 0}}),
+                   {0, 1, 2, 3, 1, 0}, ".#.##."},
+        // An index beyond the table is black, as in common browsers.
+        ColourCase{"8 bits, index beyond the table", Depth(8, {{255, 255, 255}, {1, 1, 1}}), {0, 1, 2, 255, 0, 1}, "..##.."},
+        ColourCase{"4 bits, index beyond the table", Depth(4, {{255, 255, 255}}), {0, 15, 0, 1, 0, 0}, ".#.#.."}));
+
+// ---------------------------------------------------------------------------
+// The area against the picture's size.
+
+TEST(Area, SmallerPictureLeavesTheRestWhite)
+{
+    BmpParams p;
+    p.width = 50;
+    p.height = 20;
+    p.bitCount = 1;
+    p.palette = {{0, 0, 0}, {255, 255, 255}};
+    const BmpArea area = DecodeBmpArea(WriteBmp(p), 72, 28);  // all index 0: black
+    EXPECT_EQ(area.pictureWidth, 50);
+    EXPECT_EQ(area.pictureHeight, 20);
+    EXPECT_EQ(Render(area), Expected(72, 28, [](int x, int y) { return x < 50 && y < 20; }));
+}
+
+TEST(Area, LargerPictureGivesItsTopLeftCorner)
+{
+    auto black = [](int x, int y) { return (x * 3 + y * 5) % 7 == 0 || x == 71 || y == 27; };
+    BmpParams p;
+    p.width = 200;
+    p.height = 100;
+    p.pixel = [&](int x, int y) { return black(x, y) ? 0u : 0x00FF00u; };
+    const BmpArea area = DecodeBmpArea(WriteBmp(p), 72, 28);
+    EXPECT_EQ(area.pictureWidth, 200);
+    EXPECT_EQ(area.pictureHeight, 100);
+    EXPECT_EQ(Render(area), Expected(72, 28, black));
+}
+
+TEST(Area, TopDownAndBottomUpGiveTheSamePicture)
+{
+    auto black = [](int x, int y) { return (x + 2 * y) % 3 == 0; };
+    for (int bits : {1, 8, 24}) {
+        BmpParams p;
+        p.width = 13;
+        p.height = 9;
+        p.bitCount = bits;
+        if (bits <= 8)
+            p.palette = {{9, 9, 9}, {0, 0, 0}};
+        p.pixel = [&](int x, int y) { return bits <= 8 ? (black(x, y) ? 1u : 0u) : (black(x, y) ? 0u : 0x090909u); };
+        const std::string expected = Expected(10, 6, black);
+        EXPECT_EQ(Decode(WriteBmp(p), 10, 6), expected) << bits << " bits, bottom-up";
+        p.topDown = true;
+        EXPECT_EQ(Decode(WriteBmp(p), 10, 6), expected) << bits << " bits, top-down";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row layout at the byte and padding boundaries of every depth.
+
+class RowLayoutTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(RowLayoutTest, PixelsLandWhereTheyBelong)
+{
+    const auto [bits, width] = GetParam();
+    auto black = [](int x, int y) { return (x * 5 + y * 3) % 7 < 2 || x == 0; };
+    BmpParams p;
+    p.width = width;
+    p.height = 3;
+    p.bitCount = bits;
+    if (bits <= 8)
+        p.palette = {{255, 255, 255}, {0, 0, 0}};
+    p.pixel = [&](int x, int y) -> std::uint32_t {
+        if (bits <= 8)
+            return black(x, y) ? 1 : 0;
+        return black(x, y) ? 0 : (bits == 16 ? 0x7FFF : 0xFFFFFF);
+    };
+    // Three columns and a row past the edges stay white.
+    EXPECT_EQ(Decode(WriteBmp(p), width + 3, 4),
+              Expected(width + 3, 4, [&](int x, int y) { return x < width && y < 3 && black(x, y); }));
+    // An area narrower than the picture reads only part of each row.
+    if (width > 1) {
+        EXPECT_EQ(Decode(WriteBmp(p), width - 1, 3), Expected(width - 1, 3, black));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, RowLayoutTest,
+                         ::testing::Combine(::testing::Values(1, 4, 8, 16, 24, 32),
+                                            ::testing::Values(1, 7, 8, 9, 31, 32, 33)));
+
+// ---------------------------------------------------------------------------
+// Header variants carry the same picture.
+
+struct HeaderCase {
+    std::uint32_t headerSize;
+    int bits;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeaderCase& c)
+{
+    return out << c.headerSize << "-byte header, " << c.bits << " bits";
+}
+
+class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderTest, ReadsThePicture)
+{
+    const HeaderCase c = GetParam();
+    auto black = [](int x, int y) { return (x + y) % 4 == 1; };
+    BmpParams p;
+    p.width = 11;
+    p.height = 5;
+    p.headerSize = c.headerSize;
+    p.bitCount = c.bits;
+    if (c.bits <= 8) {
+        p.palette = {{200, 0, 0}, {0, 0, 0}, {0, 0, 200}};
+        p.pixel = [&](int x, int y) { return black(x, y) ? 1u : static_cast<std::uint32_t>(x % 2 * 2); };
+    } else {
+        // Masks in an unusual order, so that the defaults would read wrongly.
+        p.masks = {0x000000FF, 0x0000FF00, 0xFF000000};
+        p.pixel = [&](int x, int y) { return black(x, y) ? 0x00FF0000u : 0x000000FFu << (x % 2 * 8); };
+    }
+    EXPECT_EQ(Decode(WriteBmp(p), 11, 5), Expected(11, 5, black));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest,
+                         ::testing::Values(HeaderCase{12, 8}, HeaderCase{12, 1}, HeaderCase{16, 8}, HeaderCase{64, 4},
+                                           HeaderCase{40, 8}, HeaderCase{52, 8}, HeaderCase{56, 8},
+                                           HeaderCase{108, 8}, HeaderCase{124, 8}, HeaderCase{40, 32},
+                                           HeaderCase{52, 32}, HeaderCase{56, 32}, HeaderCase{108, 32},
+                                           HeaderCase{124, 32}));
+
+TEST(ColourTable, ShorterTableAndGapBeforeThePixels)
+{
+    BmpParams p;
+    p.width = 5;
+    p.height = 1;
+    p.bitCount = 8;
+    p.palette = {{255, 255, 255}, {0, 0, 0}, {0, 0, 7}};  // 3 of 256 entries
+    p.gapBeforePixels = 37;  // the pixel data offset, not the table's end, says where rows start
+    p.pixel = [](int x, int) { return static_cast<std::uint32_t>(x % 3); };
+    EXPECT_EQ(Decode(WriteBmp(p), 5, 1), ".#..#\n");
+}
+
+TEST(ColourTable, OffsetCutsAShortCoreTable)
+{
+    // A 12-byte header has no entry count: the table ends where the pixel
+    // data starts. Index 2 is then beyond it, and black.
+    BmpParams p;
+    p.headerSize = 12;
+    p.width = 4;
+    p.height = 1;
+    p.bitCount = 8;
+    p.palette = {{255, 255, 255}, {1, 0, 0}};
+    p.pixel = [](int x, int) { return static_cast<std::uint32_t>(x % 3); };
+    EXPECT_EQ(Decode(WriteBmp(p), 4, 1), "..#.\n");
+}
+
+TEST(ColourTable, V5HeaderMasksCountOnlyWithBitFields)
+{
+    // A version 5 header holds masks; without compression 3 the defaults apply.
+    BmpParams p;
+    p.headerSize = 124;
+    p.width = 2;
+    p.height = 1;
+    p.bitCount = 32;
+    p.masks = {0xFF000000, 0x00FF0000, 0x0000FF00};
+    p.pixel = [](int x, int) { return x == 0 ? 0xFF000000u : 0x00000001u; };
+    Bytes b = WriteBmp(p);
+    PutU32(b, kCompressionField, 0);
+    EXPECT_EQ(Decode(b, 2, 1), "#.\n");
+}
+
+// ---------------------------------------------------------------------------
+// Run-length data.
+
+BmpParams Rle(int bits, int width, int height)
+{
+    BmpParams p;
+    p.width = width;
+    p.height = height;
+    p.bitCount = bits;
+    p.palette = {{255, 255, 255}, {0, 0, 0}};
+    return p;
+}
+
+struct RleCase {
+    const char* what;
+    int bits, width, height;
+    Bytes stream;  // bottom row first
+    const char* expected;  // top row first
+};
+
+std::ostream& operator<<(std::ostream& out, const RleCase& c) { return out << c.what; }
+
+class RleTest : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleTest, Decodes)
+{
+    const RleCase& c = GetParam();
+    EXPECT_EQ(Decode(WriteRleBmp(Rle(c.bits, c.width, c.height), c.stream), c.width, c.height), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RleTest,
+    ::testing::Values(
+        // Skipped pixels (delta, early end of line) stay white.
+        RleCase{"RLE8 runs, delta, absolute run", 8, 6, 4,
+                {6, 1, 0, 0,           // bottom row black, end of line
+                 2, 1, 0, 2, 2, 1,     // two black, then right 2 and up 1
+                 2, 1, 0, 0,           // x 4 and 5 black
+                 0, 3, 1, 0, 1, 0,     // absolute: black white black, padded
+                 0, 1},                // end of picture
+                "#.#...\n....##\n##....\n######\n"},
+        RleCase{"RLE4 alternating run, odd absolute run", 4, 7, 2,
+                {7, 0x10, 0, 0,               // black white black ...
+                 0, 5, 0x01, 0x01, 0x10, 0,   // 0 1 0 1 1, three bytes padded to four
+                 0, 1},
+                ".#.##..\n#.#.#.#\n"},
+        RleCase{"a run past the edge keeps its visible part and stops", 8, 4, 2,
+                {6, 1, 0, 0, 4, 1, 0, 1}, "....\n####\n"},
+        RleCase{"an absolute run past the edge keeps its visible part and stops", 8, 4, 2,
+                {0, 5, 1, 0, 1, 0, 1, 0, 0, 0, 4, 1}, "....\n#.#.\n"},
+        RleCase{"a delta past the right edge stops", 8, 4, 2,
+                {1, 1, 0, 2, 9, 0, 1, 1, 0, 0, 4, 1}, "....\n#...\n"},
+        RleCase{"a delta past the top row stops", 8, 4, 2, {0, 2, 0, 5, 4, 1}, "....\n....\n"},
+        RleCase{"data ending inside an absolute run keeps what it held", 8, 4, 1, {0, 4, 1, 1}, "##..\n"},
+        RleCase{"data ending after a row keeps it", 8, 4, 2, {4, 1, 0, 0}, "....\n####\n"},
+        RleCase{"end of line on the top row ends it", 8, 3, 2, {0, 0, 3, 1, 0, 0, 3, 1}, "###\n...\n"},
+        RleCase{"no data at all", 8, 3, 1, {}, "...\n"}));
+
+TEST(RleArea, TopRowsOfATallPictureComeLast)
+{
+    // 1000 rows, the first 999 from the bottom empty: the area (top row) is
+    // the last thing in the stream.
+    Bytes stream;
+    for (int i = 0; i < 999; ++i)
+        stream.insert(stream.end(), {0, 0});
+    stream.insert(stream.end(), {3, 1, 0, 2, 2, 0, 2, 1, 0, 1});
+    const BmpArea area = DecodeBmpArea(WriteRleBmp(Rle(8, 9, 1000), stream), 8, 2);
+    EXPECT_EQ(area.pictureHeight, 1000);
+    EXPECT_EQ(Render(area), "###..##.\n........\n");
+}
+
+TEST(RleArea, PixelsBeyondTheAreaAreDropped)
+{
+    // A wide picture whose runs cross the area's right edge.
+    const BmpArea area = DecodeBmpArea(WriteRleBmp(Rle(4, 300, 2), {255, 0x11, 45, 0x01, 0, 0, 0, 1}), 5, 2);
+    EXPECT_EQ(Render(area), ".....\n#####\n");
+}
+
+}  // namespace
