@@ -1,0 +1,17 @@
+#pragma once
+// What the program entry and the tests set up before the first window: the
+// application's title and the window font.
+
+#include <QString>
+
+// The title names the application and is the caption of every error box.
+inline const QString kApplicationTitle = QStringLiteral("Tamvero for LG B1300");
+
+// Sets the title and the font and registers the built-in pictures. Call once,
+// after the QApplication exists.
+void SetUpApplication();
+
+// The window font: Tahoma 8 pt from Debian's fonts-wine, which renders
+// Cyrillic crisply and matches the widths the window's layout was made for;
+// DejaVu Sans 8 pt when that package is missing.
+void SetUpWindowFont();

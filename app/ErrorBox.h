@@ -1,0 +1,22 @@
+#pragma once
+// The one place where a failed command is shown.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The message as the error box shows it: with a full stop added when the
+// last character's code is greater than that of the full stop, so that
+// "Disk full" gets one and "... (.jpg)" does not.
+QString WithFullStop(const QString& message);
+
+// A modal critical message box captioned with the application's title, with
+// an OK button.
+void ShowErrorBox(QWidget* parent, const QString& message);
+
+// Runs one command. A failure ends the command and is shown in the error box,
+// so no exception ever reaches the event loop; what the command did before
+// the failure stays done.
+void RunCommand(QWidget* parent, const std::function<void()>& command);

@@ -1,0 +1,28 @@
+#include "PageFileDialog.h"
+
+#include <utility>
+
+PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filter,
+                               QFileDialog::AcceptMode mode)
+    : parent_(parent), objectName_(std::move(objectName)), filter_(std::move(filter)),
+      mode_(mode)
+{
+}
+
+std::optional<QString> PageFileDialog::Run()
+{
+    if (dialog_ == nullptr) {
+        dialog_ = new QFileDialog(parent_);
+        dialog_->setObjectName(objectName_);
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        dialog_->setAcceptMode(mode_);
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        dialog_->setNameFilter(filter_);
+    }
+    if (!lastName_.isEmpty())
+        dialog_->selectFile(lastName_);
+    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+        return std::nullopt;
+    lastName_ = dialog_->selectedFiles().constFirst();
+    return lastName_;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One page's file dialog: a Qt file dialog (not the platform's, so that it
+// looks and behaves the same everywhere) that remembers, for the whole run,
+// the name last chosen in it and offers it preselected the next time. The
+// dialog itself is built on first use, which keeps start-up quick; it then
+// stays, so it also keeps the folder the user went to.
+
+#include <QFileDialog>
+#include <QString>
+
+#include <optional>
+
+class PageFileDialog {
+public:
+    // `filter` is one entry such as "Screen files (*)". A save dialog asks
+    // before it replaces an existing file; an open dialog does not insist that
+    // a typed name exists.
+    PageFileDialog(QWidget* parent, QString objectName, QString filter,
+                   QFileDialog::AcceptMode mode);
+
+    // Shows the dialog modally. The chosen name, or nothing when the user
+    // dismissed it (the remembered name then stays as it was).
+    std::optional<QString> Run();
+
+    // The name last chosen; empty before the first choice.
+    const QString& LastName() const { return lastName_; }
+    const QString& Filter() const { return filter_; }
+
+private:
+    QWidget* parent_;
+    QString objectName_;
+    QString filter_;
+    QFileDialog::AcceptMode mode_;
+    QString lastName_;
+    QFileDialog* dialog_ = nullptr;  // owned by parent_
+};

@@ -1,0 +1,277 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "ErrorBox.h"
+#include "FrameCountBox.h"
+#include "PhoneFile.h"
+#include "RadioGroup.h"
+#include "Unit2.h"
+#include "Views.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+
+using tamvero::Colour;
+using tamvero::DocumentKind;
+using tamvero::PhoneDocument;
+
+namespace {
+
+// The client area below the menu bar, at 96 dpi.
+constexpr QSize kClientSize(781, 422);
+
+int Index(DocumentKind kind) { return tamvero::KindIndex(kind); }
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, QPoint position)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->move(position);
+    return widget;
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, QRect geometry)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      documents_{PhoneDocument(DocumentKind::PictureMessage),
+                 PhoneDocument(DocumentKind::OperatorLogo), PhoneDocument(DocumentKind::Screen),
+                 PhoneDocument(DocumentKind::Menu)}
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kApplicationTitle);
+    BuildLayout();
+    BuildMenu();
+
+    // A fixed single border: the window takes exactly the client area and the
+    // menu bar, cannot be resized and has no maximise button.
+    centralWidget()->setFixedSize(kClientSize);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildLayout()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    // The right-hand column, stacked in creation order: the handset lowest,
+    // then the four actual-size images over its display.
+    Image3 = Place(new PictureView(client), "Image3", QRect(616, 4, 161, 328));
+    if (QFile::exists(QStringLiteral(":/handset.bmp")))
+        Image3->SetPicture(QImage(QStringLiteral(":/handset.bmp")));
+    const auto actualSize = [&](DocumentKind kind, const char* name, QPoint position) {
+        actualSizeViews_[Index(kind)] =
+            Place(new ActualSizeView(Document(kind), client), name, position);
+    };
+    actualSize(DocumentKind::PictureMessage, "picsmall", {659, 92});
+    actualSize(DocumentKind::OperatorLogo, "logosmall", {645, 116});
+    actualSize(DocumentKind::Screen, "oboismall", {640, 89});
+    actualSize(DocumentKind::Menu, "menusmall", {651, 101});
+
+    PageControl1 = Place(new QTabWidget(client), "PageControl1", QRect(8, 8, 601, 409));
+    PageControl1->setUsesScrollButtons(false);  // tabs wrap rather than scroll
+
+    // One page: its tab, its frame and the zoomed view in it.
+    const auto page = [&](DocumentKind kind, const char* sheetName, const QString& caption,
+                          const char* boxName, QRect boxGeometry, const char* viewName,
+                          QPoint viewPosition) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QLatin1String(sheetName));
+        PageControl1->addTab(sheet, caption);
+        auto* box = Place(new QGroupBox(sheet), boxName, boxGeometry);
+        zoomedViews_[Index(kind)] =
+            Place(new ZoomedView(Document(kind), box), viewName, viewPosition);
+        return sheet;
+    };
+    page(DocumentKind::PictureMessage, "TabSheet1", QStringLiteral("Открытка"), "GroupBox1",
+         {112, 104, 377, 161}, "pic", {9, 13});
+    page(DocumentKind::OperatorLogo, "TabSheet2", QStringLiteral("Логотип"), "GroupBox2",
+         {112, 128, 377, 97}, "Logo", {9, 15});
+    QWidget* sheet3 = page(DocumentKind::Screen, "TabSheet3", QStringLiteral("Обои"),
+                           "GroupBox3", {8, 0, 577, 345}, "oboi", {8, 16});
+    QWidget* sheet4 = page(DocumentKind::Menu, "TabSheet4", QStringLiteral("Меню"), "GroupBox4",
+                           {64, 64, 465, 225}, "menu", {8, 16});
+
+    Place(new QLabel(QStringLiteral("Количество кадров:"), sheet3), "Label2",
+          QRect(16, 355, 101, 13));
+    frameCountBoxes_[Index(DocumentKind::Screen)] =
+        Place(new FrameCountBox(19, sheet3), "oboicadrs", QRect(128, 352, 65, 22));
+    auto* label1 = Place(new QLabel(QStringLiteral("Количество кадров в создаваемом меню:"), sheet4),
+                         "Label1", QRect(64, 320, 110, 26));
+    label1->setWordWrap(true);
+    frameCountBoxes_[Index(DocumentKind::Menu)] =
+        Place(new FrameCountBox(4, sheet4), "menucadrs", QRect(184, 325, 57, 22));
+
+    RadioGroup1 = Place(new RadioGroup(QStringLiteral("Цвет"),
+                                       {QStringLiteral("Черный"), QStringLiteral("Белый")}, 2,
+                                       client),
+                        "RadioGroup1", QRect(616, 344, 161, 73));
+
+    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog1"),
+                              QStringLiteral("Picture Message files (*)"), QFileDialog::AcceptSave);
+    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog2"),
+                              QStringLiteral("Operator's Logo files (*)"), QFileDialog::AcceptSave);
+    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog3"),
+                              QStringLiteral("Screen files (*)"), QFileDialog::AcceptSave);
+    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog4"),
+                              QStringLiteral("Menu files (*)"), QFileDialog::AcceptSave);
+
+    for (DocumentKind kind : tamvero::kAllKinds) {
+        connect(zoomedViews_[Index(kind)], &ZoomedView::cellTouched, this,
+                [this, kind](QPoint cell) { DrawCell(kind, cell.x(), cell.y(), SelectedColour()); });
+    }
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::TabSheetShow);
+    TabSheetShow(PageControl1->currentIndex());
+}
+
+void TForm1::BuildMenu()
+{
+    // Plain captions: no entry has a shortcut key or an underlined letter.
+    const auto entry = [this](QMenu* menu, const char* name, const QString& caption,
+                              void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    entry(file, "New1", QStringLiteral("New"), &TForm1::New1Click);
+    entry(file, "Open1", QStringLiteral("Import"), &TForm1::Open1Click);
+    entry(file, "Saveas1", QStringLiteral("Save as"), &TForm1::Saveas1Click);
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    entry(file, "Exit1", QStringLiteral("Exit"), &TForm1::Exit1Click);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    entry(help, "About1", QStringLiteral("About"), &TForm1::About1Click);
+}
+
+void TForm1::ShowCentred()
+{
+    adjustSize();
+    const QRect available = screen()->availableGeometry();
+    QPoint topLeft = available.center() - rect().center();
+    topLeft.setX(std::max(topLeft.x(), available.left()));
+    topLeft.setY(std::max(topLeft.y(), available.top()));
+    move(topLeft);
+    show();
+    // Without a window manager (a bare X server) nothing else activates it.
+    activateWindow();
+}
+
+DocumentKind TForm1::ActiveKind() const
+{
+    return static_cast<DocumentKind>(PageControl1->currentIndex());
+}
+
+const PhoneDocument& TForm1::Document(DocumentKind kind) const { return documents_[Index(kind)]; }
+
+PhoneDocument& TForm1::DocumentOf(DocumentKind kind) { return documents_[Index(kind)]; }
+
+Colour TForm1::SelectedColour() const
+{
+    return RadioGroup1->ItemIndex() == 1 ? Colour::White : Colour::Black;
+}
+
+void TForm1::DrawCell(DocumentKind kind, int x, int y, Colour colour)
+{
+    if (!DocumentOf(kind).SetPixel(x, y, colour))
+        return;  // outside the document, or already that colour
+    zoomedViews_[Index(kind)]->UpdateCell({x, y});
+    actualSizeViews_[Index(kind)]->UpdateCell({x, y});
+}
+
+void TForm1::ChangeDocument(DocumentKind kind, const std::function<void(PhoneDocument&)>& change)
+{
+    change(DocumentOf(kind));
+    RepaintViews(kind);
+}
+
+void TForm1::RepaintViews(DocumentKind kind)
+{
+    zoomedViews_[Index(kind)]->update();
+    actualSizeViews_[Index(kind)]->update();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        FormActivate();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void TForm1::FormCreate() { RadioGroup1->SetItemIndex(0); }
+
+// Once per run, on the first activation. The documents are blank from their
+// construction already; the resets keep the order of events of the design.
+void TForm1::FormActivate()
+{
+    for (DocumentKind kind : tamvero::kAllKinds) {
+        tamvero::ResetDocument(DocumentOf(kind));
+        RepaintViews(kind);
+    }
+}
+
+void TForm1::TabSheetShow(int page)
+{
+    for (int i = 0; i < static_cast<int>(actualSizeViews_.size()); ++i)
+        actualSizeViews_[i]->setVisible(i == page);
+}
+
+void TForm1::New1Click()
+{
+    RunCommand(this, [this] { ChangeDocument(ActiveKind(), tamvero::ResetDocument); });
+}
+
+void TForm1::Open1Click()
+{
+    // Import arrives with the BMP reader.
+}
+
+void TForm1::Saveas1Click()
+{
+    RunCommand(this, [this] {
+        const DocumentKind kind = ActiveKind();
+        const std::optional<QString> fileName = saveDialogs_[Index(kind)].Run();
+        if (!fileName)
+            return;  // dismissed: nothing is written
+        // Read after the dialog: a count still being typed counts as it stands.
+        const FrameCountBox* box = frameCountBoxes_[Index(kind)];
+        const int frameCount = box != nullptr ? box->FrameCount() : 0;
+        tamvero::WritePhoneFile(DocumentOf(kind), QFile::encodeName(*fileName).toStdString(),
+                                frameCount);
+    });
+}
+
+// No close query: the window closes, and with the last window the program ends.
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::About1Click()
+{
+    if (about_ != nullptr)
+        about_->exec();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The main window Form1. Four pages, one per DocumentKind (the page index is
+// the kind), each editing one of the window's four documents in its zoomed
+// view; the handset picture with the active page's actual-size image at the
+// right, the colour choice below it. The controls carry the layout's names:
+//
+//   page  kind            zoomed view  actual size  save dialog  frame count
+//   0     PictureMessage  pic          picsmall     SaveDialog1  -
+//   1     OperatorLogo    Logo         logosmall    SaveDialog2  -
+//   2     Screen          oboi         oboismall    SaveDialog3  oboicadrs
+//   3     Menu            menu         menusmall    SaveDialog4  menucadrs
+//
+// The mouse handlers of the layout (picMouseDown, picMouseMove, LogoMouseDown,
+// ... menuMouseMove) are one design, so they are one class: ZoomedView's
+// press and move events on the instance named above, which report the cell
+// to DrawCell. The do-nothing handlers of picsmall and logosmall are
+// ActualSizeView's, which swallows presses and moves.
+
+#include "PageFileDialog.h"
+#include "PhoneDocument.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class ActualSizeView;
+class FrameCountBox;
+class PictureView;
+class QAction;
+class QTabWidget;
+class RadioGroup;
+class TForm2;
+class ZoomedView;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The About box that Help, About shows; the program entry creates it
+    // after this window.
+    void SetAboutBox(TForm2* about) { about_ = about; }
+    // Shows the window for the first time, centred on its screen.
+    void ShowCentred();
+
+    tamvero::DocumentKind ActiveKind() const;
+    const tamvero::PhoneDocument& Document(tamvero::DocumentKind kind) const;
+
+    // Paints cell (x, y) of the kind's document and repaints just that cell
+    // of the zoomed view and that pixel of the actual-size image. A cell
+    // outside the document paints nothing. Every stroke of the mouse changes
+    // the documents through here.
+    void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Handlers, named after their control and event.
+    void FormCreate();
+    void FormActivate();
+    void New1Click();
+    void Open1Click();
+    void Saveas1Click();
+    void Exit1Click();
+    void About1Click();
+    // TabSheet1Show .. TabSheet4Show: the active page's actual-size image is
+    // the one visible over the handset.
+    void TabSheetShow(int page);
+
+    // Every change of a whole document (New; Import and Open later) goes
+    // through here: `change` alters the document, then both views repaint.
+    void ChangeDocument(tamvero::DocumentKind kind,
+                        const std::function<void(tamvero::PhoneDocument&)>& change);
+    void RepaintViews(tamvero::DocumentKind kind);
+    tamvero::Colour SelectedColour() const;
+    tamvero::PhoneDocument& DocumentOf(tamvero::DocumentKind kind);
+
+    void BuildLayout();
+    void BuildMenu();
+
+    std::array<tamvero::PhoneDocument, 4> documents_;
+
+    // Per page, indexed by the kind.
+    std::array<ZoomedView*, 4> zoomedViews_{};
+    std::array<ActualSizeView*, 4> actualSizeViews_{};
+    std::array<FrameCountBox*, 4> frameCountBoxes_{};  // Screen and Menu only
+    std::vector<PageFileDialog> saveDialogs_;
+
+    QTabWidget* PageControl1 = nullptr;
+    PictureView* Image3 = nullptr;
+    RadioGroup* RadioGroup1 = nullptr;
+    TForm2* about_ = nullptr;
+    bool activated_ = false;
+};

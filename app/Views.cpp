@@ -1,0 +1,133 @@
+#include "Views.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using tamvero::PhoneDocument;
+
+QPoint CellAt(QPoint viewPosition, int zoom)
+{
+    // C++ integer division truncates toward zero, which is the rule wanted.
+    return {viewPosition.x() / zoom, viewPosition.y() / zoom};
+}
+
+QRect CellRect(QPoint cell, int zoom) { return {cell * zoom, QSize(zoom, zoom)}; }
+
+// ---------------------------------------------------------------------------
+
+DocumentView::DocumentView(const PhoneDocument& document, int zoom, QWidget* parent)
+    : QWidget(parent), document_(document), zoom_(zoom)
+{
+    setFixedSize(document.width() * zoom, document.height() * zoom);
+    // Every repaint fills what it exposes, and the content never moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+void DocumentView::paintEvent(QPaintEvent* event)
+{
+    // The cells the exposed area touches, with one cell more on each side:
+    // at a fractional device pixel ratio a cell's edge may share a device
+    // pixel with its neighbour, and painting the neighbour too gives that
+    // pixel the colour a full repaint would (the clip keeps the rest).
+    const QRect exposed = event->rect();
+    const QPoint first = CellAt(exposed.topLeft(), zoom_) - QPoint(1, 1);
+    const QPoint last = CellAt(exposed.bottomRight(), zoom_) + QPoint(1, 1);
+    const int left = std::max(first.x(), 0);
+    const int top = std::max(first.y(), 0);
+    const int right = std::min(last.x(), document_.width() - 1);
+    const int bottom = std::min(last.y(), document_.height() - 1);
+    if (left > right || top > bottom)
+        return;
+
+    // Plain axis-aligned fills: no smoothing, so the cells stay crisp.
+    QPainter painter(this);
+    painter.fillRect(QRect(CellRect({left, top}, zoom_).topLeft(),
+                           CellRect({right, bottom}, zoom_).bottomRight()),
+                     Qt::white);
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (!document_.IsBlack(x, y))
+                continue;
+            const int runStart = x;
+            while (x + 1 <= right && document_.IsBlack(x + 1, y))
+                ++x;
+            painter.fillRect(QRect(CellRect({runStart, y}, zoom_).topLeft(),
+                                   CellRect({x, y}, zoom_).bottomRight()),
+                             Qt::black);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The view pixel under the pointer. Positions can be fractional at a
+// fractional device pixel ratio; the pixel is the one the point lies in.
+QPoint ViewPixel(const QMouseEvent* event)
+{
+    const QPointF position = event->position();
+    return {static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y()))};
+}
+
+}  // namespace
+
+ZoomedView::ZoomedView(const PhoneDocument& document, QWidget* parent)
+    : DocumentView(document, tamvero::kZoom, parent)
+{
+    setCursor(Qt::CrossCursor);
+}
+
+void ZoomedView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() == event->button())  // no other button was held
+        emit strokeStarted();
+    emit cellTouched(CellAt(ViewPixel(event)));
+}
+
+void ZoomedView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton))
+        emit cellTouched(CellAt(ViewPixel(event)));
+}
+
+void ZoomedView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        emit strokeEnded();
+}
+
+// ---------------------------------------------------------------------------
+
+ActualSizeView::ActualSizeView(const PhoneDocument& document, QWidget* parent)
+    : DocumentView(document, 1, parent)
+{
+}
+
+void ActualSizeView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void ActualSizeView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+// ---------------------------------------------------------------------------
+
+PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
+
+void PictureView::SetPicture(QImage picture)
+{
+    picture_ = std::move(picture);
+    update();
+}
+
+void PictureView::paintEvent(QPaintEvent* /*event*/)
+{
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), picture_);
+}
