@@ -23,6 +23,8 @@ const std::map<std::string, const char*> kKnownDifferences = {
     // browsers do.
     {"q/pal4rlecut.bmp", "RLE: pixels after the early end"},
     {"q/pal4rletrns.bmp", "RLE: skipped pixels"},
+    {"q/pal8rlecut.bmp", "RLE: pixels after the early end"},
+    {"q/pal8rletrns.bmp", "RLE: skipped pixels"},
     {"b/badrle.bmp", "RLE: run past the edge"},
     {"b/badrlebis.bmp", "RLE: run past the edge"},
     {"b/badrleter.bmp", "RLE: run past the edge"},
@@ -49,7 +51,9 @@ const std::map<std::string, const char*> kKnownDifferences = {
 constexpr int kAreaWidth = 127;
 constexpr int kAreaHeight = 64;
 
-void CompareFolder(const char* folder)
+// `expectSome`: Qt must read at least one file of the folder, or the
+// comparison would prove nothing.
+void CompareFolder(const char* folder, bool expectSome)
 {
     const fs::path root = TAMVERO_BMPSUITE;
     if (!fs::is_directory(root / folder))
@@ -86,12 +90,15 @@ void CompareFolder(const char* folder)
             }
         EXPECT_EQ(mismatches, 0);
     }
-    RecordProperty("compared", compared);
+    ::testing::Test::RecordProperty("compared", compared);
+    if (expectSome) {
+        EXPECT_GT(compared, 0) << "Qt read none of the folder";
+    }
 }
 
-TEST(BmpQtCompare, GoodFiles) { CompareFolder("g"); }
-TEST(BmpQtCompare, QuestionableFiles) { CompareFolder("q"); }
-TEST(BmpQtCompare, BadFiles) { CompareFolder("b"); }
-TEST(BmpQtCompare, ExtraFiles) { CompareFolder("x"); }
+TEST(BmpQtCompare, GoodFiles) { CompareFolder("g", true); }
+TEST(BmpQtCompare, QuestionableFiles) { CompareFolder("q", true); }
+TEST(BmpQtCompare, BadFiles) { CompareFolder("b", false); }
+TEST(BmpQtCompare, ExtraFiles) { CompareFolder("x", false); }
 
 }  // namespace
