@@ -432,7 +432,8 @@ class RowLayoutTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(RowLayoutTest, PixelsLandWhereTheyBelong)
 {
-    const auto [bits, width] = GetParam();
+    const int bits = std::get<0>(GetParam());  // not a structured binding: lambdas capture these
+    const int width = std::get<1>(GetParam());
     auto black = [](int x, int y) { return (x * 5 + y * 3) % 7 < 2 || x == 0; };
     BmpParams p;
     p.width = width;
