@@ -1,0 +1,69 @@
+#pragma once
+// Drives the real main window as a user would: mouse events through the
+// window system (so that the pointer grab and the routing to the widget under
+// the pointer take part), clicks on tabs and menus, and modal dialogs handled
+// from inside their own event loop.
+
+#include "PhoneDocument.h"
+#include "Unit1.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace windowtest {
+
+// A fresh main window, shown and active: the state right after start-up.
+std::unique_ptr<TForm1> StartWindow();
+
+// A named control of the window; fails the test when there is none.
+template <typename Widget = QWidget>
+Widget* Find(const QWidget& root, const QString& name);
+
+// Mouse events at a position relative to `widget`, delivered through the
+// window's QWindow. Buttons stay held between press and release, as QTest
+// tracks them.
+void Press(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = {});
+void Move(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers = {});
+void Release(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton);
+void Click(QWidget* widget, QPoint position);
+
+// Clicks the page's tab.
+void ClickTab(TForm1& window, int page);
+// Opens the menu (by its object name, "File1") and clicks the entry ("Saveas1").
+void ChooseMenu(TForm1& window, const QString& menu, const QString& entry);
+// Selects "Черный" (0) or "Белый" (1) by clicking it.
+void ClickColour(TForm1& window, int item);
+
+// Runs `handler` on the next modal widget once it is up, from inside its
+// modal loop. Call before the action that opens it.
+void WhenModal(const std::function<void(QWidget*)>& handler);
+
+// The view rendered into an image at one device pixel per view pixel.
+QImage Rendering(QWidget* view);
+// How a document renders at `zoom`: black cells, white elsewhere.
+QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom);
+
+// Positions of the black pixels, row by row.
+QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document);
+
+}  // namespace windowtest
+
+// ---------------------------------------------------------------------------
+
+#include <QtTest>
+
+template <typename Widget>
+Widget* windowtest::Find(const QWidget& root, const QString& name)
+{
+    auto* widget = root.findChild<Widget*>(name);
+    if (widget == nullptr)
+        qFatal("no control named %s", qPrintable(name));
+    return widget;
+}
