@@ -98,6 +98,9 @@ public:
         // Opening a folder succeeds on POSIX; reading it does not.
         if (std::filesystem::is_directory(fileName, error))
             throw PictureError("Cannot open file " + fileName);
+        // Unbuffered: every read is of bytes we need, and a stream buffer
+        // would refill itself after each seek.
+        in_.rdbuf()->pubsetbuf(nullptr, 0);
         in_.open(fileName, std::ios::binary);
         if (!in_)
             throw PictureError("Cannot open file " + fileName);
