@@ -48,6 +48,17 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"b/shortfile.bmp", "truncated pixel data"},
 };
 
+// The colour Qt gives a pixel. For a colour index beyond the table
+// QImage::pixel() returns 0 (black) with a warning per pixel; the same value
+// is looked up here without the warning.
+QRgb QtColour(const QImage& image, int x, int y)
+{
+    if (image.colorCount() == 0)
+        return image.pixel(x, y);
+    const int index = image.pixelIndex(x, y);
+    return index < image.colorCount() ? image.color(index) : 0;
+}
+
 constexpr int kAreaWidth = 127;
 constexpr int kAreaHeight = 64;
 
@@ -85,7 +96,7 @@ void CompareFolder(const char* folder, bool expectSome)
         int mismatches = 0;
         for (int y = 0; y < kAreaHeight; ++y)
             for (int x = 0; x < kAreaWidth; ++x) {
-                const bool qtBlack = image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFFu) == 0;
+                const bool qtBlack = image.valid(x, y) && (QtColour(image, x, y) & 0xFFFFFFu) == 0;
                 mismatches += qtBlack != ours.IsBlack(x, y);
             }
         EXPECT_EQ(mismatches, 0);
