@@ -1,11 +1,14 @@
 #include "ConvertCommand.h"
 
 #include "BmpReader.h"
+#include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
+#include "SafeFile.h"
 
 #include <charconv>
 #include <ostream>
+#include <string_view>
 
 namespace tamvero {
 
@@ -33,6 +36,30 @@ std::optional<int> ParseFrameCount(const std::string& text)
     if (error != std::errc{} || end != text.data() + text.size() || value > 255)
         return std::nullopt;
     return value;
+}
+
+// A file of the kind as the messages name it, in the phone file reader's words.
+const char* KindWords(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::PictureMessage: return "a picture message file";
+    case DocumentKind::OperatorLogo: return "an operator logo file";
+    case DocumentKind::Screen: return "a screen file";
+    case DocumentKind::Menu: return "a menu file";
+    }
+    return "";
+}
+
+// INPUT's contents when it is a phone file. Anything the reader refuses,
+// including a file that cannot be opened, is left to the BMP import, whose
+// messages say what is wrong with it as the editor's Import does.
+std::optional<PhoneFileContents> ProbePhoneFile(const std::string& input)
+{
+    try {
+        return ReadPhoneFile(input);
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
 }
 
 ParsedArgs UsageError(std::string error)
@@ -65,17 +92,23 @@ int DefaultFrameCount(DocumentKind kind)
 
 std::string ConvertUsage()
 {
-    return "Usage: tamvero-convert [--frames N] KIND INPUT.bmp OUTPUT\n"
-           "Converts the top-left corner of a BMP file into a picture file for the LG B1300\n"
-           "handset, as the editor's Import and Save as do: pure black pixels stay black,\n"
-           "every other colour becomes white.\n"
+    return "Usage: tamvero-convert [--frames N] KIND INPUT OUTPUT\n"
+           "Converts a picture for the LG B1300 handset, as the editor's Import and Save as\n"
+           "do, or a handset file back into a BMP.\n"
            "  KIND         picture-message (72 x 28), operator-logo (72 x 14),\n"
            "               screen (112 x 64) or menu (90 x 40)\n"
-           "  --frames N   frame count stored in a screen or menu file, 0 to 255\n"
-           "               (default 19 for screen, 4 for menu; ignored for the others)\n"
+           "  INPUT        a handset file of that KIND (told apart by its content), or a\n"
+           "               BMP file, whose top-left corner is taken: pure black pixels\n"
+           "               stay black, every other colour becomes white\n"
+           "  OUTPUT       a handset file, or a 1-bit black and white BMP when the name\n"
+           "               ends in .bmp\n"
+           "  --frames N   frame count stored in a screen or menu file, 0 to 255 (default:\n"
+           "               INPUT's own count, or 19 for screen and 4 for menu; ignored for\n"
+           "               the other kinds and for a BMP OUTPUT)\n"
            "  --help       show this text\n"
-           "Exit status: 0 done, 1 the picture could not be read or the file written\n"
-           "(OUTPUT is then left as it was), 2 bad usage.\n";
+           "Exit status: 0 done, 1 INPUT could not be read, is a handset file of another\n"
+           "KIND, or OUTPUT could not be written (OUTPUT is then left as it was),\n"
+           "2 bad usage.\n";
 }
 
 ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
@@ -112,7 +145,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
         }
     }
     if (positional.size() != 3)
-        return UsageError("expected KIND INPUT.bmp OUTPUT, got " + std::to_string(positional.size()) +
+        return UsageError("expected KIND INPUT OUTPUT, got " + std::to_string(positional.size()) +
                           (positional.size() == 1 ? " argument" : " arguments"));
     const std::optional<DocumentKind> kind = KindFromName(positional[0]);
     if (!kind)
@@ -121,7 +154,8 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     ConvertRequest request;
     request.kind = *kind;
     // The frame count is stored only by the kinds that have one.
-    request.frameCount = frames && DefaultFrameCount(*kind) != 0 ? *frames : DefaultFrameCount(*kind);
+    if (DefaultFrameCount(*kind) != 0)
+        request.frames = frames;
     request.input = positional[1];
     request.output = positional[2];
     ParsedArgs parsed;
@@ -136,9 +170,41 @@ void ImportInto(PhoneDocument& document, const std::string& input)
     document.AssignPixels(area.black);
 }
 
+LoadedInput LoadInto(PhoneDocument& document, const std::string& input)
+{
+    const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
+    if (!file) {
+        ImportInto(document, input);
+        return {};
+    }
+    if (file->kind != document.kind())
+        throw KindMismatch(input + " is " + KindWords(file->kind) + ", not " + KindWords(document.kind()));
+    ResetDocument(document);
+    document.AssignPixels(file->black);
+    return {true, file->frameCount};
+}
+
+bool IsBmpName(const std::string& name)
+{
+    constexpr std::string_view suffix = ".bmp";
+    if (name.size() < suffix.size())
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = name[name.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount)
 {
-    WritePhoneFile(document, output, frameCount);
+    if (IsBmpName(output))
+        WriteFileReplacing(output, EncodeBmp1(document.width(), document.height(), document.Pixels()));
+    else
+        WritePhoneFile(document, output, frameCount);
 }
 
 std::string AsShown(const std::string& message)
@@ -162,9 +228,14 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     const ConvertRequest& request = *parsed.request;
     PhoneDocument document(request.kind);
     try {
-        ImportInto(document, request.input);
-        ExportFrom(document, request.output, request.frameCount);
+        const LoadedInput loaded = LoadInto(document, request.input);
+        const int frameCount =
+            request.frames.value_or(loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
+        ExportFrom(document, request.output, frameCount);
     } catch (const PictureError& e) {
+        err << AsShown(e.what()) << "\n";
+        return kConvertFailed;
+    } catch (const KindMismatch& e) {
         err << AsShown(e.what()) << "\n";
         return kConvertFailed;
     } catch (const IoError& e) {

@@ -1,15 +1,17 @@
 #pragma once
 // tamvero-convert: turns a picture file into one of the handset's files the
 // way the editor does it (Import, then Save as), so that the bytes are the
-// same as the editor's for the same picture. The steps are kept apart so
-// that more input and output kinds can join them: parse the arguments, load
-// INPUT into a document, write the document as OUTPUT.
+// same as the editor's for the same picture; and back, a handset file into a
+// one-bit BMP, so that saved files can be looked at and edited elsewhere.
+// The steps are kept apart: parse the arguments, load INPUT into a document,
+// write the document as OUTPUT.
 
 #include "DocumentKind.h"
 #include "PhoneDocument.h"
 
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,14 @@ namespace tamvero {
 
 // Exit statuses.
 inline constexpr int kConvertOk = 0;
-inline constexpr int kConvertFailed = 1;    // the import or the save failed
+inline constexpr int kConvertFailed = 1;    // INPUT could not be read or OUTPUT written
 inline constexpr int kConvertBadUsage = 2;
 
 struct ConvertRequest {
     DocumentKind kind = DocumentKind::PictureMessage;
-    int frameCount = 0;  // the kind's default unless --frames says otherwise
+    // --frames, kept only for the kinds that store a frame count; without it
+    // a phone file's own count, or else the kind's default.
+    std::optional<int> frames;
     std::string input;
     std::string output;
 };
@@ -48,11 +52,34 @@ std::optional<DocumentKind> KindFromName(const std::string& name);
 // screen, 4 for a menu, 0 (unused) for the others.
 int DefaultFrameCount(DocumentKind kind);
 
+// A phone file given for KIND that is a file of another kind.
+class KindMismatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The editor's Import: resets the document, then makes it the top-left area
 // of the BMP file, pure black staying black. Throws PictureError.
 void ImportInto(PhoneDocument& document, const std::string& input);
 
-// The editor's Save as. Throws IoError.
+// What INPUT turned out to be.
+struct LoadedInput {
+    bool phoneFile = false;
+    int frameCount = 0;  // as a phone file stores it; 0 for the kinds without one
+};
+
+// Fills the document from INPUT, told apart by its content whatever its name:
+// a phone file is read as one and must be of the document's kind (else
+// KindMismatch); anything else goes through ImportInto, so that a picture's
+// messages are the editor's. Throws KindMismatch or PictureError.
+LoadedInput LoadInto(PhoneDocument& document, const std::string& input);
+
+// Whether OUTPUT names a BMP: it ends in ".bmp" in any letter case.
+bool IsBmpName(const std::string& name);
+
+// Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), else
+// the editor's Save as with frameCount. Either replaces an existing file only
+// once the new one is complete. Throws IoError.
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount);
 
 // A message as the editor's error box shows it: with a full stop added when

@@ -1,6 +1,8 @@
 // tamvero-convert: its bytes equal the editor's writer for the same picture,
-// its exit statuses and messages, and OUTPUT left alone whenever it fails.
+// phone files and BMPs in both directions, its exit statuses and messages, and
+// OUTPUT left alone whenever it fails.
 #include "../picture/BmpBuilder.h"
+#include "BmpReader.h"
 #include "ConvertCommand.h"
 #include "Headers.h"
 #include "IoError.h"
@@ -138,6 +140,139 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"menu", DocumentKind::Menu, {}, 4},
                       KindCase{"menu", DocumentKind::Menu, {"--frames", "255"}, 255}));
 
+// A phone file as INPUT, for each kind, saved with a frame count that is not
+// the kind's default, so that a count falling back to the default shows.
+struct PhoneCase {
+    const char* name;
+    DocumentKind kind;
+    int storedFrames;   // what the saved file holds
+    const char* words;  // a file of the kind, as messages name it
+};
+
+std::ostream& operator<<(std::ostream& out, const PhoneCase& c) { return out << c.name; }
+
+constexpr PhoneCase kPhoneCases[] = {
+    {"picture-message", DocumentKind::PictureMessage, 0, "a picture message file"},
+    {"operator-logo", DocumentKind::OperatorLogo, 0, "an operator logo file"},
+    {"screen", DocumentKind::Screen, 7, "a screen file"},
+    {"menu", DocumentKind::Menu, 0, "a menu file"},
+};
+
+bool HasFrames(DocumentKind kind) { return DefaultFrameCount(kind) != 0; }
+
+class PhoneInputTest : public ConvertTest, public ::testing::WithParamInterface<PhoneCase> {
+protected:
+    // A saved file of the case's kind, painted with Pattern; its bytes.
+    std::vector<std::uint8_t> Save(const std::string& path) const
+    {
+        return EditorBytes(GetParam().kind, 200, 200, Pattern, GetParam().storedFrames, path);
+    }
+};
+
+TEST_P(PhoneInputTest, ToPhoneFileKeepsItsBytesAndFrameCount)
+{
+    const PhoneCase& c = GetParam();
+    // The content decides, not the name.
+    const std::string input = Path("saved.BMP");
+    const auto saved = Save(input);
+
+    Result r = Convert({c.name, input, Path("copy")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ReadAll(Path("copy")), saved);
+
+    r = Convert({"--frames", "200", c.name, input, Path("copy")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto expected = saved;
+    if (HasFrames(c.kind))
+        expected[kFrameCountOffset] = 200;
+    EXPECT_EQ(ReadAll(Path("copy")), expected);
+}
+
+TEST_P(PhoneInputTest, ToBmpAndBack)
+{
+    const PhoneCase& c = GetParam();
+    const std::string input = Path("saved");
+    const auto saved = Save(input);
+    const KindLayout layout = LayoutOf(c.kind);
+
+    const std::string bmp = Path("look.Bmp");
+    Result r = Convert({c.name, input, bmp});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const auto bytes = ReadAll(bmp);
+    ASSERT_GT(bytes.size(), 28u);
+    EXPECT_EQ(bytes[28], 1) << "bits per pixel";
+
+    const BmpArea area = ReadBmpArea(bmp, layout.width + 1, layout.height + 1);
+    EXPECT_EQ(area.pictureWidth, layout.width);
+    EXPECT_EQ(area.pictureHeight, layout.height);
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
+            ASSERT_EQ(area.IsBlack(x, y), Pattern(x, y)) << "at " << x << ", " << y;
+
+    // A BMP carries no frame count: give the saved one back.
+    const std::string frames = std::to_string(c.storedFrames);
+    r = Convert({"--frames", frames, c.name, bmp, Path("again")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("again")), saved);
+}
+
+// Every other KIND refuses the file: exit 1, a message naming both kinds, and
+// no output of either sort.
+TEST_P(PhoneInputTest, AnotherKindIsRefused)
+{
+    const PhoneCase& c = GetParam();
+    const std::string input = Path("saved.bmp");
+    Save(input);
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    WriteAll(Path("old.bmp"), old);
+    for (const PhoneCase& other : kPhoneCases) {
+        if (other.kind == c.kind)
+            continue;
+        SCOPED_TRACE(other.name);
+        for (const char* output : {"new", "new.bmp"}) {
+            const Result r = Convert({other.name, input, Path(output)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, input + " is " + c.words + ", not " + other.words + ".\n");
+            EXPECT_FALSE(fs::exists(Path(output)));
+        }
+        EXPECT_EQ(Convert({other.name, input, Path("old.bmp")}).status, 1);
+        EXPECT_EQ(ReadAll(Path("old.bmp")), old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PhoneInputTest, ::testing::ValuesIn(kPhoneCases));
+
+// BMP in, BMP out: the document's area of the picture, in one bit.
+TEST_F(ConvertTest, BmpToBmpGivesTheDocumentsArea)
+{
+    for (const auto& [name, kind] : {std::pair{"screen", DocumentKind::Screen},
+                                     std::pair{"operator-logo", DocumentKind::OperatorLogo}}) {
+        SCOPED_TRACE(name);
+        const KindLayout layout = LayoutOf(kind);
+        // Larger than the document one way, smaller the other: outside is white.
+        const std::string input = WritePicture(Path("in.bmp"), 130, layout.height - 3, Pattern);
+        const Result r = Convert({name, input, Path("out.BMP")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const BmpArea area = ReadBmpArea(Path("out.BMP"), layout.width, layout.height);
+        EXPECT_EQ(area.pictureWidth, layout.width);
+        EXPECT_EQ(area.pictureHeight, layout.height);
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x)
+                ASSERT_EQ(area.IsBlack(x, y), y < layout.height - 3 && Pattern(x, y)) << "at " << x << ", " << y;
+    }
+}
+
+TEST(IsBmpName, LooksAtTheEndOfTheNameOnly)
+{
+    for (const char* name : {"out.bmp", "OUT.BMP", "a/b.bMp", ".bmp", "dir.scr/x.bmp"})
+        EXPECT_TRUE(IsBmpName(name)) << name;
+    for (const char* name : {"out", "outbmp", "out.bm", "out.bmp.scr", "out.bmpx", "dir.bmp/out", "bmp", ""})
+        EXPECT_FALSE(IsBmpName(name)) << name;
+}
+
 TEST_F(ConvertTest, OptionsMayFollowTheArguments)
 {
     const std::string input = WritePicture(Path("in.bmp"), 112, 64, Pattern);
@@ -206,6 +341,15 @@ struct FailureCase {
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.what; }
 
+std::vector<std::uint8_t> AlmostScreenFile()
+{
+    PhoneDocument document(DocumentKind::Screen);
+    const auto image = PackPhoneFile(document, 19);
+    std::vector<std::uint8_t> bytes(image.begin(), image.end());
+    bytes.back() = 1;
+    return bytes;
+}
+
 class FailureTest : public ConvertTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, LeavesOutputAlone)
@@ -241,24 +385,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not a bmp name", "picture.png", {'B', 'M'}, "Unknown picture file extension (.png)"},
         FailureCase{"no extension", "picture", {'B', 'M'}, "Unknown picture file extension (.)"},
         FailureCase{"short file", "short.bmp", {'B', 'M', 0, 0}, "Stream read error."},
-        FailureCase{"not a bitmap", "text.bmp", std::vector<std::uint8_t>(40, 'x'), "Bitmap image is not valid."}));
+        FailureCase{"not a bitmap", "text.bmp", std::vector<std::uint8_t>(40, 'x'), "Bitmap image is not valid."},
+        // Not quite a phone file (a screen file's length and header, but not
+        // ending in 0): left to the BMP import, whose messages stay its own.
+        FailureCase{"almost a screen file named .bmp", "almost.bmp", AlmostScreenFile(),
+                    "Bitmap image is not valid."},
+        FailureCase{"almost a screen file", "almost.scr", AlmostScreenFile(),
+                    "Unknown picture file extension (.scr)"}));
 
 TEST_F(ConvertTest, FailedSaveReportsTheWritersMessage)
 {
     const std::string input = WritePicture(Path("in.bmp"), 72, 28, Pattern);
-    const std::string output = Path("no/such/folder/out");
-    std::string writerMessage;
-    try {
-        PhoneDocument document(DocumentKind::OperatorLogo);
-        WritePhoneFile(document, output, 0);
-    } catch (const IoError& e) {
-        writerMessage = e.what();
+    for (const char* name : {"no/such/folder/out", "no/such/folder/out.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string output = Path(name);
+        std::string writerMessage;
+        try {
+            PhoneDocument document(DocumentKind::OperatorLogo);
+            WritePhoneFile(document, output, 0);
+        } catch (const IoError& e) {
+            writerMessage = e.what();
+        }
+        ASSERT_NE(writerMessage, "");
+        const Result r = Convert({"operator-logo", input, output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, AsShown(writerMessage) + "\n");
+        EXPECT_FALSE(fs::exists(output));
     }
-    ASSERT_NE(writerMessage, "");
-    const Result r = Convert({"operator-logo", input, output});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, AsShown(writerMessage) + "\n");
-    EXPECT_FALSE(fs::exists(output));
 }
 
 TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)
