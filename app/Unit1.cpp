@@ -167,13 +167,19 @@ void TForm1::BuildMenu()
 
 void TForm1::ShowCentred()
 {
+    // The frame is known only once the window is shown: centre the window
+    // without it first, then correct by the frame, if the platform knows it.
+    const auto centre = [this] {
+        const QRect available = screen()->availableGeometry();
+        QPoint topLeft = pos() + available.center() - frameGeometry().center();
+        topLeft.setX(std::max(topLeft.x(), available.left()));
+        topLeft.setY(std::max(topLeft.y(), available.top()));
+        move(topLeft);
+    };
     adjustSize();
-    const QRect available = screen()->availableGeometry();
-    QPoint topLeft = available.center() - rect().center();
-    topLeft.setX(std::max(topLeft.x(), available.left()));
-    topLeft.setY(std::max(topLeft.y(), available.top()));
-    move(topLeft);
+    centre();
     show();
+    centre();
     // Without a window manager (a bare X server) nothing else activates it.
     activateWindow();
 }

@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QElapsedTimer>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -101,26 +103,84 @@ void ClickColour(TForm1& window, int item)
 
 namespace {
 
-void PollForModal(const std::function<void(QWidget*)>& handler, int triesLeft)
+// Whether the topmost modal window runs its own event loop yet. Its Show
+// event comes while exec() is still showing it, before the loop starts;
+// closing the window then would leave exec() waiting for ever.
+bool ModalLoopRunning()
 {
-    QTimer::singleShot(10, qApp, [handler, triesLeft] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible()) {
-            handler(modal);
-        } else if (triesLeft > 0) {
-            PollForModal(handler, triesLeft - 1);
-        } else {
-            qWarning("no modal window appeared");  // the test's own checks fail then
-        }
-    });
+    int modalWindows = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowModality() != Qt::NonModal)
+            ++modalWindows;
+    return modalWindows > 0 && QThread::currentThread()->loopLevel() >= modalWindows;
 }
+
+// Hands the next modal window that `handler` accepts to it, from inside the
+// window's own event loop, then deletes itself. It looks whenever a window
+// is shown and, to see a window that is already up, every few milliseconds.
+class ModalWatcher : public QObject {
+public:
+    explicit ModalWatcher(std::function<bool(QWidget*)> handler) : handler_(std::move(handler))
+    {
+        qApp->installEventFilter(this);
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, &ModalWatcher::Look);
+        timer_.start();
+        deadline_.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            QMetaObject::invokeMethod(this, &ModalWatcher::Look, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void Look()
+    {
+        if (done_ || busy_)  // the handler may run nested event loops itself
+            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible() && ModalLoopRunning() && Handle(modal)) {
+            Finish();
+        } else if (deadline_.hasExpired(10000)) {
+            qWarning("no modal window appeared");  // the test's own checks fail then
+            Finish();
+        } else if (modal != nullptr && modal->isVisible() && !ModalLoopRunning()) {
+            QMetaObject::invokeMethod(this, &ModalWatcher::Look, Qt::QueuedConnection);
+        }
+    }
+
+    bool Handle(QWidget* modal)
+    {
+        busy_ = true;
+        const bool handled = handler_(modal);
+        busy_ = false;
+        return handled;
+    }
+
+    void Finish()
+    {
+        done_ = true;
+        timer_.stop();
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    std::function<bool(QWidget*)> handler_;
+    QTimer timer_;
+    QElapsedTimer deadline_;
+    bool done_ = false;
+    bool busy_ = false;
+};
 
 }  // namespace
 
-void WhenModal(const std::function<void(QWidget*)>& handler)
+void WhenModalWidget(const std::function<bool(QWidget*)>& handler)
 {
-    // Polls, since the modal widget appears only once the action runs.
-    PollForModal(handler, 300);
+    new ModalWatcher(handler);
 }
 
 QImage Rendering(QWidget* view)

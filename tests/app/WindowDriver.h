@@ -41,9 +41,12 @@ void ChooseMenu(TForm1& window, const QString& menu, const QString& entry);
 // Selects "Черный" (0) or "Белый" (1) by clicking it.
 void ClickColour(TForm1& window, int item);
 
-// Runs `handler` on the next modal widget once it is up, from inside its
-// modal loop. Call before the action that opens it.
-void WhenModal(const std::function<void(QWidget*)>& handler);
+// Runs `handler` on the next modal window of type Modal once it is up, from
+// inside its modal loop. Call before the action that opens it.
+template <typename Modal>
+void WhenModal(const std::function<void(Modal*)>& handler);
+// The same for any modal window; `handler` returns false to keep waiting.
+void WhenModalWidget(const std::function<bool(QWidget*)>& handler);
 
 // The view rendered into an image at one device pixel per view pixel.
 QImage Rendering(QWidget* view);
@@ -58,6 +61,18 @@ QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document);
 // ---------------------------------------------------------------------------
 
 #include <QtTest>
+
+template <typename Modal>
+void windowtest::WhenModal(const std::function<void(Modal*)>& handler)
+{
+    WhenModalWidget([handler](QWidget* widget) {
+        auto* modal = qobject_cast<Modal*>(widget);
+        if (modal == nullptr)
+            return false;
+        handler(modal);
+        return true;
+    });
+}
 
 template <typename Widget>
 Widget* windowtest::Find(const QWidget& root, const QString& name)
