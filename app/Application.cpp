@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 
 namespace {
 
@@ -37,4 +38,8 @@ void SetUpApplication()
     // and not as "title - name".
     QApplication::setApplicationDisplayName(kApplicationTitle);
     SetUpWindowFont();
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tamvero-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 }

@@ -15,6 +15,9 @@ std::optional<QString> PageFileDialog::Run()
         dialog_ = new QFileDialog(parent_);
         dialog_->setObjectName(objectName_);
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        // Only the description shows, as "Bitmap files": the pattern that
+        // spells out letter cases is an implementation detail.
+        dialog_->setOption(QFileDialog::HideNameFilterDetails);
         dialog_->setAcceptMode(mode_);
         dialog_->setFileMode(QFileDialog::AnyFile);
         dialog_->setNameFilter(filter_);

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
+#include "BmpReader.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
 #include "Unit2.h"
@@ -22,6 +23,11 @@ using tamvero::DocumentKind;
 using tamvero::PhoneDocument;
 
 namespace {
+
+// The file system's names are case-sensitive, Qt's filters too: spell out
+// every letter case so that LOGO.BMP shows as well. The dialog shows only the
+// description.
+const QString kBitmapFilter = QStringLiteral("Bitmap files (*.[bB][mM][pP])");
 
 // The client area below the menu bar, at 96 dpi.
 constexpr QSize kClientSize(781, 422);
@@ -135,6 +141,8 @@ void TForm1::BuildLayout()
                               QStringLiteral("Screen files (*)"), QFileDialog::AcceptSave);
     saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog4"),
                               QStringLiteral("Menu files (*)"), QFileDialog::AcceptSave);
+    for (const char* name : {"OpenDialog1", "OpenDialog2", "OpenDialog3", "OpenDialog4"})
+        openDialogs_.emplace_back(this, QLatin1String(name), kBitmapFilter, QFileDialog::AcceptOpen);
 
     for (DocumentKind kind : tamvero::kAllKinds) {
         connect(zoomedViews_[Index(kind)], &ZoomedView::cellTouched, this,
@@ -236,6 +244,7 @@ void TForm1::FormCreate() { RadioGroup1->SetItemIndex(0); }
 // construction already; the resets keep the order of events of the design.
 void TForm1::FormActivate()
 {
+    RecolourHandset();
     for (DocumentKind kind : tamvero::kAllKinds) {
         tamvero::ResetDocument(DocumentOf(kind));
         RepaintViews(kind);
@@ -253,9 +262,40 @@ void TForm1::New1Click()
     RunCommand(this, [this] { ChangeDocument(ActiveKind(), tamvero::ResetDocument); });
 }
 
+void TForm1::RecolourHandset()
+{
+    QImage picture = Image3->picture().convertToFormat(QImage::Format_RGB32);
+    const QRgb face = palette().color(QPalette::Button).rgb();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qRed(line[x]) == 0 && qGreen(line[x]) == 0 && qBlue(line[x]) == 0)
+                line[x] = face;
+    }
+    Image3->SetPicture(std::move(picture));
+}
+
 void TForm1::Open1Click()
 {
-    // Import arrives with the BMP reader.
+    RunCommand(this, [this] {
+        const DocumentKind kind = ActiveKind();
+        const std::optional<QString> fileName = openDialogs_[Index(kind)].Run();
+        if (fileName)  // dismissed: the drawing stays as it is
+            ImportBitmap(kind, *fileName);
+    });
+}
+
+void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
+{
+    // The whole file is read and checked before the document changes, so a
+    // failed load leaves the drawing as it was.
+    const tamvero::BmpArea area =
+        tamvero::ReadBmpArea(QFile::encodeName(fileName).toStdString(),
+                             tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);
+    ChangeDocument(kind, [&area](PhoneDocument& document) {
+        tamvero::ResetDocument(document);
+        document.AssignPixels(area.black);
+    });
 }
 
 void TForm1::Saveas1Click()

@@ -4,11 +4,11 @@
 // view; the handset picture with the active page's actual-size image at the
 // right, the colour choice below it. The controls carry the layout's names:
 //
-//   page  kind            zoomed view  actual size  save dialog  frame count
-//   0     PictureMessage  pic          picsmall     SaveDialog1  -
-//   1     OperatorLogo    Logo         logosmall    SaveDialog2  -
-//   2     Screen          oboi         oboismall    SaveDialog3  oboicadrs
-//   3     Menu            menu         menusmall    SaveDialog4  menucadrs
+//   page  kind            zoomed view  actual size  save/open dialogs        frame count
+//   0     PictureMessage  pic          picsmall     SaveDialog1 OpenDialog1  -
+//   1     OperatorLogo    Logo         logosmall    SaveDialog2 OpenDialog2  -
+//   2     Screen          oboi         oboismall    SaveDialog3 OpenDialog3  oboicadrs
+//   3     Menu            menu         menusmall    SaveDialog4 OpenDialog4  menucadrs
 //
 // The mouse handlers of the layout (picMouseDown, picMouseMove, LogoMouseDown,
 // ... menuMouseMove) are one design, so they are one class: ZoomedView's
@@ -76,6 +76,12 @@ private:
     void ChangeDocument(tamvero::DocumentKind kind,
                         const std::function<void(tamvero::PhoneDocument&)>& change);
     void RepaintViews(tamvero::DocumentKind kind);
+    // Loads the file's top-left area into the kind's document; a failed load
+    // throws before anything changes.
+    void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
+    // The handset's background (its exactly black pixels) takes the window's
+    // face colour of this moment.
+    void RecolourHandset();
     tamvero::Colour SelectedColour() const;
     tamvero::PhoneDocument& DocumentOf(tamvero::DocumentKind kind);
 
@@ -89,6 +95,7 @@ private:
     std::array<ActualSizeView*, 4> actualSizeViews_{};
     std::array<FrameCountBox*, 4> frameCountBoxes_{};  // Screen and Menu only
     std::vector<PageFileDialog> saveDialogs_;
+    std::vector<PageFileDialog> openDialogs_;
 
     QTabWidget* PageControl1 = nullptr;
     PictureView* Image3 = nullptr;
