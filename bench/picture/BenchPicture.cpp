@@ -177,14 +177,15 @@ void BM_ImageMagick(benchmark::State& state, const BmpFile& file, const std::opt
 
 // --- Goals -----------------------------------------------------------------
 
-// Passes every row to the console and keeps the fastest time and the memory
-// counters of each, for the summary of the goals.
+// Passes every row to the console and keeps, for the summary of the goals,
+// each benchmark's median over repetitions, or its fastest run without them.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     explicit GoalReporter(OutputOptions options) : ConsoleReporter(options) {}
 
     struct Row {
         double seconds = 0;
+        bool median = false;
         std::map<std::string, double> counters;
     };
 
@@ -192,15 +193,19 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || run.iterations == 0 || (run.run_type != Run::RT_Iteration && !median))
                 continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             // The name as registered, without the "/real_time" suffix.
             auto [it, added] = rows_.try_emplace(run.run_name.function_name);
-            if (added || seconds < it->second.seconds)
-                it->second.seconds = seconds;
-            for (const auto& [name, counter] : run.counters)
-                it->second.counters[name] = counter.value;
+            Row& row = it->second;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (median || (!row.median && (added || seconds < row.seconds))) {
+                row.seconds = seconds;
+                row.median = median;
+                for (const auto& [name, counter] : run.counters)
+                    row.counters[name] = counter.value;
+            }
         }
     }
 
