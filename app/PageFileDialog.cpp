@@ -1,5 +1,8 @@
 #include "PageFileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 #include <utility>
 
 PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filter,
@@ -24,7 +27,13 @@ std::optional<QString> PageFileDialog::Run()
     }
     if (!lastName_.isEmpty())
         dialog_->selectFile(lastName_);
-    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+    const int result = dialog_->exec();
+    // The name completer's list can come up again after the dialog has
+    // closed, once the folder's listing arrives; it must go with the dialog.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>())
+        if (completer->popup() != nullptr)
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
     lastName_ = dialog_->selectedFiles().constFirst();
     return lastName_;
