@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
+#include "History.h"
 #include "BmpReader.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
@@ -17,6 +18,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 using tamvero::Colour;
 using tamvero::DocumentKind;
@@ -144,9 +147,18 @@ void TForm1::BuildLayout()
     for (const char* name : {"OpenDialog1", "OpenDialog2", "OpenDialog3", "OpenDialog4"})
         openDialogs_.emplace_back(this, QLatin1String(name), kBitmapFilter, QFileDialog::AcceptOpen);
 
+    phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"),
+                             QStringLiteral("Phone files (*)"), QFileDialog::AcceptOpen);
+
+    undoGroup_ = new QUndoGroup(this);
     for (DocumentKind kind : tamvero::kAllKinds) {
-        connect(zoomedViews_[Index(kind)], &ZoomedView::cellTouched, this,
+        ZoomedView* view = zoomedViews_[Index(kind)];
+        connect(view, &ZoomedView::strokeStarted, this, [this, kind] { StartStroke(kind); });
+        connect(view, &ZoomedView::cellTouched, this,
                 [this, kind](QPoint cell) { DrawCell(kind, cell.x(), cell.y(), SelectedColour()); });
+        connect(view, &ZoomedView::strokeEnded, this, &TForm1::FinishStroke);
+        histories_[Index(kind)] = new QUndoStack(undoGroup_);
+        histories_[Index(kind)]->setObjectName(QStringLiteral("History%1").arg(Index(kind) + 1));
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::TabSheetShow);
     TabSheetShow(PageControl1->currentIndex());
@@ -160,14 +172,41 @@ void TForm1::BuildMenu()
         QAction* action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, handler);
+        return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("File1"));
     entry(file, "New1", QStringLiteral("New"), &TForm1::New1Click);
+    // The entries beyond the first design carry the platform's shortcuts.
+    entry(file, "OpenPhoneFile1", QStringLiteral("Open..."), &TForm1::OpenPhoneFile1Click)
+        ->setShortcut(QKeySequence::Open);
     entry(file, "Open1", QStringLiteral("Import"), &TForm1::Open1Click);
     entry(file, "Saveas1", QStringLiteral("Save as"), &TForm1::Saveas1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     entry(file, "Exit1", QStringLiteral("Exit"), &TForm1::Exit1Click);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    QAction* undo = entry(edit, "Undo1", QStringLiteral("Undo"), &TForm1::Undo1Click);
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = entry(edit, "Redo1", QStringLiteral("Redo"), &TForm1::Redo1Click);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The entries name the step they would take back or do again.
+    const auto label = [](QAction* action, const QString& verb, bool can, const QString& step) {
+        action->setEnabled(can);
+        action->setText(step.isEmpty() ? verb : verb + QLatin1Char(' ') + step);
+    };
+    const auto refresh = [this, undo, redo, label] {
+        label(undo, QStringLiteral("Undo"), undoGroup_->canUndo(), undoGroup_->undoText());
+        label(redo, QStringLiteral("Redo"), undoGroup_->canRedo(), undoGroup_->redoText());
+    };
+    for (auto signal : {&QUndoGroup::canUndoChanged, &QUndoGroup::canRedoChanged})
+        connect(undoGroup_, signal, this, refresh);
+    for (auto signal : {&QUndoGroup::undoTextChanged, &QUndoGroup::redoTextChanged})
+        connect(undoGroup_, signal, this, refresh);
+    connect(undoGroup_, &QUndoGroup::activeStackChanged, this, refresh);
+    refresh();
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));
     entry(help, "About1", QStringLiteral("About"), &TForm1::About1Click);
@@ -212,12 +251,54 @@ void TForm1::DrawCell(DocumentKind kind, int x, int y, Colour colour)
         return;  // outside the document, or already that colour
     zoomedViews_[Index(kind)]->UpdateCell({x, y});
     actualSizeViews_[Index(kind)]->UpdateCell({x, y});
+    if (stroke_ && stroke_->kind == kind) {
+        stroke_->change.Flip(x, y);
+    } else {
+        tamvero::PixelChange change(kind);  // painted outside a stroke: a step of its own
+        change.Flip(x, y);
+        PushStep(kind, QStringLiteral("Paint"), std::move(change));
+    }
 }
 
-void TForm1::ChangeDocument(DocumentKind kind, const std::function<void(PhoneDocument&)>& change)
+void TForm1::StartStroke(DocumentKind kind)
 {
-    change(DocumentOf(kind));
+    FinishStroke();
+    stroke_.emplace(Stroke{kind, tamvero::PixelChange(kind)});
+}
+
+void TForm1::FinishStroke()
+{
+    if (!stroke_)
+        return;
+    Stroke stroke = std::move(*stroke_);
+    stroke_.reset();
+    PushStep(stroke.kind, QStringLiteral("Paint"), std::move(stroke.change));
+}
+
+void TForm1::PushStep(DocumentKind kind, const QString& name, tamvero::PixelChange change)
+{
+    if (change.Empty())
+        return;  // a step that changed nothing would only confuse Undo
+    histories_[Index(kind)]->push(new DocumentStep(
+        name, std::move(change),
+        [this, kind](const tamvero::PixelChange& flips) { ApplyChange(kind, flips); }));
+}
+
+void TForm1::ApplyChange(DocumentKind kind, const tamvero::PixelChange& change)
+{
+    change.ApplyTo(DocumentOf(kind));
     RepaintViews(kind);
+}
+
+void TForm1::ChangeDocument(DocumentKind kind, const QString& stepName,
+                            const std::function<void(PhoneDocument&)>& change)
+{
+    FinishStroke();
+    PhoneDocument& document = DocumentOf(kind);
+    const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
+    change(document);
+    RepaintViews(kind);
+    PushStep(kind, stepName, tamvero::PixelChange::Between(kind, before, document.Pixels()));
 }
 
 void TForm1::RepaintViews(DocumentKind kind)
@@ -253,13 +334,48 @@ void TForm1::FormActivate()
 
 void TForm1::TabSheetShow(int page)
 {
+    if (undoGroup_ != nullptr)
+        undoGroup_->setActiveStack(histories_[page]);
     for (int i = 0; i < static_cast<int>(actualSizeViews_.size()); ++i)
         actualSizeViews_[i]->setVisible(i == page);
 }
 
 void TForm1::New1Click()
 {
-    RunCommand(this, [this] { ChangeDocument(ActiveKind(), tamvero::ResetDocument); });
+    RunCommand(this, [this] {
+        ChangeDocument(ActiveKind(), QStringLiteral("New"), tamvero::ResetDocument);
+    });
+}
+
+void TForm1::OpenPhoneFile1Click()
+{
+    RunCommand(this, [this] {
+        const std::optional<QString> fileName = phoneFileDialog_->Run();
+        if (!fileName)
+            return;
+        // Read and recognised first: a refused file changes nothing.
+        const tamvero::PhoneFileContents file =
+            tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString());
+        PageControl1->setCurrentIndex(Index(file.kind));
+        ChangeDocument(file.kind, QStringLiteral("Open"), [&file](PhoneDocument& document) {
+            tamvero::ResetDocument(document);
+            document.AssignPixels(file.black);
+        });
+        if (FrameCountBox* box = frameCountBoxes_[Index(file.kind)])
+            box->setValue(file.frameCount);
+    });
+}
+
+void TForm1::Undo1Click()
+{
+    FinishStroke();
+    undoGroup_->undo();
+}
+
+void TForm1::Redo1Click()
+{
+    FinishStroke();
+    undoGroup_->redo();
 }
 
 void TForm1::RecolourHandset()
@@ -292,7 +408,7 @@ void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
     const tamvero::BmpArea area =
         tamvero::ReadBmpArea(QFile::encodeName(fileName).toStdString(),
                              tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);
-    ChangeDocument(kind, [&area](PhoneDocument& document) {
+    ChangeDocument(kind, QStringLiteral("Import"), [&area](PhoneDocument& document) {
         tamvero::ResetDocument(document);
         document.AssignPixels(area.black);
     });

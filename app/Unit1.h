@@ -18,11 +18,13 @@
 
 #include "PageFileDialog.h"
 #include "PhoneDocument.h"
+#include "PixelChange.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class ActualSizeView;
@@ -30,6 +32,8 @@ class FrameCountBox;
 class PictureView;
 class QAction;
 class QTabWidget;
+class QUndoGroup;
+class QUndoStack;
 class RadioGroup;
 class TForm2;
 class ZoomedView;
@@ -47,6 +51,8 @@ public:
     void ShowCentred();
 
     tamvero::DocumentKind ActiveKind() const;
+    // The page's undo history.
+    QUndoStack* History(tamvero::DocumentKind kind) const { return histories_[tamvero::KindIndex(kind)]; }
     const tamvero::PhoneDocument& Document(tamvero::DocumentKind kind) const;
 
     // Paints cell (x, y) of the kind's document and repaints just that cell
@@ -63,18 +69,30 @@ private:
     void FormCreate();
     void FormActivate();
     void New1Click();
+    void OpenPhoneFile1Click();
     void Open1Click();
     void Saveas1Click();
     void Exit1Click();
     void About1Click();
+    void Undo1Click();
+    void Redo1Click();
     // TabSheet1Show .. TabSheet4Show: the active page's actual-size image is
     // the one visible over the handset.
     void TabSheetShow(int page);
 
-    // Every change of a whole document (New; Import and Open later) goes
-    // through here: `change` alters the document, then both views repaint.
-    void ChangeDocument(tamvero::DocumentKind kind,
+    // Every change of a whole document (New, Import, Open) goes through here:
+    // `change` alters the document, both views repaint, and what changed
+    // becomes one step of the page's history, called `stepName`.
+    void ChangeDocument(tamvero::DocumentKind kind, const QString& stepName,
                         const std::function<void(tamvero::PhoneDocument&)>& change);
+    // A stroke runs from a press to the release of the last button; the
+    // cells it paints become one step. An undo or redo first ends a stroke
+    // still open, so that steps never interleave.
+    void StartStroke(tamvero::DocumentKind kind);
+    void FinishStroke();
+    void PushStep(tamvero::DocumentKind kind, const QString& name, tamvero::PixelChange change);
+    // Flips the change's pixels of the kind's document and repaints its views.
+    void ApplyChange(tamvero::DocumentKind kind, const tamvero::PixelChange& change);
     void RepaintViews(tamvero::DocumentKind kind);
     // Loads the file's top-left area into the kind's document; a failed load
     // throws before anything changes.
@@ -96,6 +114,15 @@ private:
     std::array<FrameCountBox*, 4> frameCountBoxes_{};  // Screen and Menu only
     std::vector<PageFileDialog> saveDialogs_;
     std::vector<PageFileDialog> openDialogs_;
+    std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
+
+    QUndoGroup* undoGroup_ = nullptr;
+    std::array<QUndoStack*, 4> histories_{};
+    struct Stroke {
+        tamvero::DocumentKind kind;
+        tamvero::PixelChange change;
+    };
+    std::optional<Stroke> stroke_;
 
     QTabWidget* PageControl1 = nullptr;
     PictureView* Image3 = nullptr;

@@ -234,21 +234,26 @@ void CommandsTest::texts()
     QVERIFY(label1->heightForWidth(label1->width()) <= label1->height());
     QVERIFY(label1->heightForWidth(label1->width()) > label1->fontMetrics().height());
 
-    // The menu, without shortcut keys or underlined letters.
+    // The menu: the first design's entries without shortcut keys or
+    // underlined letters; Open, Undo and Redo with the platform's shortcuts.
     const auto entries = [&](const char* menu) {
         QStringList texts;
         for (QAction* action : Find<QMenu>(*window, menu)->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            [&] { QVERIFY(action->shortcut().isEmpty()); }();
+            QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+            for (const QKeySequence& keys : action->shortcuts())
+                text += QLatin1Char(' ') + keys.toString();
+            texts << text;
         }
         return texts;
     };
-    QCOMPARE(entries("File1"), (QStringList{"New", "Import", "Save as", "-", "Exit"}));
+    QCOMPARE(entries("File1"),
+             (QStringList{"New", "Open... Ctrl+O", "Import", "Save as", "-", "Exit"}));
+    QCOMPARE(entries("Edit1"), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z Ctrl+Y"}));
     QCOMPARE(entries("Help1"), QStringList{"About"});
     QStringList titles;
     for (QAction* action : window->menuBar()->actions())
         titles << action->text();
-    QCOMPARE(titles, (QStringList{"File", "Help"}));
+    QCOMPARE(titles, (QStringList{"File", "Edit", "Help"}));
 }
 
 // Exactly one actual-size image is visible, the active page's; changing the

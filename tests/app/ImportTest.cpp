@@ -8,7 +8,6 @@
 #include "Views.h"
 #include "WindowDriver.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -97,24 +96,9 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Import on the active page, choosing `path`; returns the error box's text,
-// empty when none came up.
 QString Import(TForm1& window, const QString& path)
 {
-    QString error;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
-            error = box->text();
-            QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            box->button(QMessageBox::Ok)->click();
-        });
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    ChooseMenu(window, "File1", "Open1");
-    window.activateWindow();  // offscreen, the window is not reactivated after a box
-    return error;
+    return RunFileCommand(window, QStringLiteral("Open1"), path);
 }
 
 // Some drawing on the page, for the tests that it survives.
@@ -124,15 +108,6 @@ void Scribble(TForm1& window, int page)
     QWidget* view = Find(window, kZoomedViews[page]);
     Click(view, {7, 12});
     Click(view, {52, 33});
-}
-
-void SaveAs(TForm1& window, const QString& path)
-{
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    ChooseMenu(window, "File1", "Saveas1");
 }
 
 // The views show the document: zoomed and at actual size.
@@ -228,7 +203,7 @@ void ImportTest::importedPictures()
 
     // Saved as shown, with the box's frame count, which the import left alone.
     const QString saved = folder_->filePath(QStringLiteral("saved"));
-    SaveAs(*window, saved);
+    QCOMPARE(RunFileCommand(*window, QStringLiteral("Saveas1"), saved), QString());
     tamvero::PhoneDocument expected(kind);
     for (QPoint p : black)
         expected.SetPixel(p.x(), p.y(), tamvero::Colour::Black);

@@ -3,7 +3,10 @@
 #include "Application.h"
 #include "RadioGroup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -70,6 +73,27 @@ void Click(QWidget* widget, QPoint position)
 {
     Press(widget, position);
     Release(widget, position);
+}
+
+QString RunFileCommand(TForm1& window, const QString& entry, const QString& path)
+{
+    QString error;
+    bool seen = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        seen = true;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            error = box->text();
+            QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(window, QStringLiteral("File1"), entry);
+    [&] { QVERIFY2(seen, "no file dialog came up"); }();
+    window.activateWindow();  // offscreen, the window is not reactivated after a box
+    return error;
 }
 
 void ClickTab(TForm1& window, int page)

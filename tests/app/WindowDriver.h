@@ -38,6 +38,10 @@ void Click(QWidget* widget, QPoint position);
 void ClickTab(TForm1& window, int page);
 // Opens the menu (by its object name, "File1") and clicks the entry ("Saveas1").
 void ChooseMenu(TForm1& window, const QString& menu, const QString& entry);
+// Chooses File, `entry` ("Open1", "Saveas1", ...), picks `path` in its file
+// dialog, and returns the text of the error box that follows, or an empty
+// string when none came up.
+QString RunFileCommand(TForm1& window, const QString& entry, const QString& path);
 // Selects "Черный" (0) or "Белый" (1) by clicking it.
 void ClickColour(TForm1& window, int item);
 
