@@ -30,8 +30,6 @@ using namespace windowtest;
 
 namespace {
 
-const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
-const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 const QStringList kSaveDialogs = {"SaveDialog1", "SaveDialog2", "SaveDialog3", "SaveDialog4"};
 const QStringList kSaveFilters = {"Picture Message files (*)", "Operator's Logo files (*)",
                                   "Screen files (*)", "Menu files (*)"};

@@ -18,8 +18,6 @@ using namespace windowtest;
 
 namespace {
 
-const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
-const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
 
@@ -39,13 +37,6 @@ void Drag(QWidget* view, QPoint from, const QList<QPoint>& through)
     for (QPoint p : through)
         Move(view, last = p);
     Release(view, last);
-}
-
-void CompareViews(TForm1& window, int page)
-{
-    const auto& document = window.Document(Kind(page));
-    QCOMPARE(Rendering(Find(window, kZoomedViews[page])), ExpectedRendering(document, 5));
-    QCOMPARE(Rendering(Find(window, kActualSizeViews[page])), ExpectedRendering(document, 1));
 }
 
 void Save(const tamvero::PhoneDocument& source, const QString& path, int frames)

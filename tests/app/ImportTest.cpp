@@ -22,8 +22,6 @@ using namespace windowtest;
 
 namespace {
 
-const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
-const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 using Colour24 = std::function<QRgb(int x, int y)>;
 
@@ -108,14 +106,6 @@ void Scribble(TForm1& window, int page)
     QWidget* view = Find(window, kZoomedViews[page]);
     Click(view, {7, 12});
     Click(view, {52, 33});
-}
-
-// The views show the document: zoomed and at actual size.
-void CompareViews(TForm1& window, int page)
-{
-    const auto& document = window.Document(static_cast<DocumentKind>(page));
-    QCOMPARE(Rendering(Find(window, kZoomedViews[page])), ExpectedRendering(document, 5));
-    QCOMPARE(Rendering(Find(window, kActualSizeViews[page])), ExpectedRendering(document, 1));
 }
 
 }  // namespace

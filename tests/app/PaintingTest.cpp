@@ -13,8 +13,6 @@ using namespace windowtest;
 
 namespace {
 
-const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
-const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 // One user action of a row.
 struct Step {

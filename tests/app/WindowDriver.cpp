@@ -75,6 +75,13 @@ void Click(QWidget* widget, QPoint position)
     Release(widget, position);
 }
 
+void CompareViews(TForm1& window, int page)
+{
+    const auto& document = window.Document(static_cast<tamvero::DocumentKind>(page));
+    QCOMPARE(Rendering(Find(window, kZoomedViews[page])), ExpectedRendering(document, tamvero::kZoom));
+    QCOMPARE(Rendering(Find(window, kActualSizeViews[page])), ExpectedRendering(document, 1));
+}
+
 QString RunFileCommand(TForm1& window, const QString& entry, const QString& path)
 {
     QString error;

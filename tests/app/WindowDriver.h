@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,10 @@
 class QWidget;
 
 namespace windowtest {
+
+// The controls of each page, by page index.
+inline const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
+inline const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 // A fresh main window, shown and active: the state right after start-up.
 std::unique_ptr<TForm1> StartWindow();
@@ -56,6 +61,9 @@ void WhenModalWidget(const std::function<bool(QWidget*)>& handler);
 QImage Rendering(QWidget* view);
 // How a document renders at `zoom`: black cells, white elsewhere.
 QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom);
+
+// Both views of the page show its document: zoomed and at actual size.
+void CompareViews(TForm1& window, int page);
 
 // Positions of the black pixels, row by row.
 QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document);
