@@ -25,10 +25,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamvero {
 
@@ -98,35 +102,70 @@ public:
         // Opening a folder succeeds on POSIX; reading it does not.
         if (std::filesystem::is_directory(fileName, error))
             throw PictureError("Cannot open file " + fileName);
-        // Unbuffered: every read is of bytes we need, and a stream buffer
-        // would refill itself after each seek.
-        in_.rdbuf()->pubsetbuf(nullptr, 0);
-        in_.open(fileName, std::ios::binary);
-        if (!in_)
+        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0)
             throw PictureError("Cannot open file " + fileName);
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        size_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    ~FileSource() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     std::uint64_t Size() const override { return size_; }
 
+    // Reads go through one fixed window: a small file is read whole by the
+    // first call; in a large one, a read brings at most a few kilobytes more
+    // than asked, so the headers cost one call and each row one call, and
+    // memory stays the window's size.
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override
     {
         if (offset >= size_ || count == 0)
             return 0;
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        if (!in_)
-            return 0;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(in_.gcount());
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+        if (offset < windowStart_ || offset + count > windowStart_ + windowLength_) {
+            if (count > window_.size())
+                return ReadFully(offset, out, count);
+            const bool whole = size_ <= window_.size();
+            windowStart_ = whole ? 0 : offset;
+            const std::size_t want = whole ? static_cast<std::size_t>(size_)
+                                           : std::max(count, kReadAhead);
+            windowLength_ = ReadFully(windowStart_, window_.data(),
+                                      static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - windowStart_)));
+        }
+        const std::size_t available =
+            offset - windowStart_ < windowLength_ ? windowLength_ - static_cast<std::size_t>(offset - windowStart_) : 0;
+        const std::size_t n = std::min(count, available);
+        std::copy_n(window_.data() + (offset - windowStart_), n, out);
+        return n;
     }
 
 private:
-    std::ifstream in_;
+    std::size_t ReadFully(std::uint64_t offset, std::uint8_t* out, std::size_t count) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;  // an error or the end: the caller sees a short read
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    static constexpr std::size_t kReadAhead = 4096;
+
+    int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> window_ = std::vector<std::uint8_t>(64 * 1024);
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
 };
 
 // Sequential reading through a fixed buffer, for the run-length stream.

@@ -621,3 +621,71 @@ TEST(RleArea, PixelsBeyondTheAreaAreDropped)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A file is read through a small window of its bytes; whatever its size, the
+// file must give what the same bytes give in memory. Sizes on both sides of
+// the window (small files are read whole, large ones row by row), rows that
+// straddle the read-ahead, and a file that ends inside the area's rows.
+
+struct FileSizeCase {
+    int width, height, bitCount;
+    std::size_t cutTo;  // 0: whole file
+};
+
+std::ostream& operator<<(std::ostream& out, const FileSizeCase& c)
+{
+    return out << c.width << "x" << c.height << "@" << c.bitCount << (c.cutTo ? " cut" : "");
+}
+
+class FileSourceTest : public ::testing::TestWithParam<FileSizeCase> {};
+
+TEST_P(FileSourceTest, FileGivesWhatItsBytesGive)
+{
+    const FileSizeCase& c = GetParam();
+    BmpParams p;
+    p.width = c.width;
+    p.height = c.height;
+    p.bitCount = c.bitCount;
+    if (c.bitCount <= 8)
+        p.palette = {{255, 255, 255}, {0, 0, 0}};
+    p.pixel = [&](int x, int y) {
+        const bool black = (x * 7 + y * 3) % 11 == 0 || x == y;
+        return c.bitCount <= 8 ? (black ? 1u : 0u) : (black ? 0u : 0x808080u);
+    };
+    Bytes bytes = WriteBmp(p);
+    if (c.cutTo != 0)
+        bytes.resize(c.cutTo);
+    TempDir dir;
+    const fs::path file = dir.path() / "picture.bmp";
+    WriteFile(file, bytes);
+
+    std::string fromMemory, fromFile;
+    BmpArea memoryArea, fileArea;
+    try {
+        memoryArea = DecodeBmpArea(bytes, 112, 64);
+    } catch (const PictureError& e) {
+        fromMemory = e.what();
+    }
+    try {
+        fileArea = ReadBmpArea(file.string(), 112, 64);
+    } catch (const PictureError& e) {
+        fromFile = e.what();
+    }
+    EXPECT_EQ(fromFile, fromMemory);
+    EXPECT_EQ(fileArea.black, memoryArea.black);
+    EXPECT_EQ(fileArea.pictureWidth, memoryArea.pictureWidth);
+    if (c.cutTo != 0) {
+        EXPECT_EQ(fromFile, "Stream read error");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FileSourceTest,
+    ::testing::Values(FileSizeCase{112, 64, 24, 0},     // 21 KB: read whole
+                      FileSizeCase{200, 120, 24, 0},    // 72 KB: just beyond the window
+                      FileSizeCase{1365, 64, 24, 0},    // rows of 4096 bytes: the read-ahead exactly
+                      FileSizeCase{1400, 70, 24, 0},    // rows longer than the read-ahead
+                      FileSizeCase{3000, 200, 8, 0},    // 600 KB at 8 bits
+                      FileSizeCase{5000, 100, 32, 0},   // rows of 20 KB
+                      FileSizeCase{3000, 200, 24, 1000000}));  // ends inside the area's rows
