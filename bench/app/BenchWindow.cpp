@@ -1,11 +1,12 @@
 // The window's speed: one painting mouse event through the zoomed view, a
 // full repaint of the largest view, and start-up to the first painted window
-// next to a minimal Qt window. Run offscreen:
+// next to a minimal Qt window. Run offscreen, see bench/README.md:
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/app/bench_window
+//   QT_QPA_PLATFORM=offscreen build/bench/app/bench_window --benchmark_repetitions=5 \
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 // After the table the program prints the goals and whether each was met,
-// from the medians over all runs of each benchmark (use repetitions).
+// from the medians over the repetitions of each benchmark.
 
 #include "Application.h"
 #include "FirstPaint.h"
