@@ -2,7 +2,7 @@
 // full repaint of the largest view, and start-up to the first painted window
 // next to a minimal Qt window. Run offscreen, see bench/README.md:
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/app/bench_window --benchmark_repetitions=5 \
+//   QT_QPA_PLATFORM=offscreen build/bench/app/bench_window --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 // After the table the program prints the goals and whether each was met,
