@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace {
 
@@ -23,6 +25,15 @@ bool LoadFont(const QString& fileName)
 // static library, whose registration the linker would otherwise drop.
 static void RegisterResources() { Q_INIT_RESOURCE(tamvero); }
 
+QImage ReadResourceImage(const QString& path, const char* format)
+{
+    // Left to guess, Qt's reader would load every image plugin it has to ask
+    // each whether it knows the file, which costs milliseconds at start-up.
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 void SetUpWindowFont()
 {
     const bool tahoma = LoadFont(QStringLiteral("tahoma.ttf"));
@@ -38,8 +49,11 @@ void SetUpApplication()
     // and not as "title - name".
     QApplication::setApplicationDisplayName(kApplicationTitle);
     SetUpWindowFont();
+    // The sizes a title bar and a task switcher use; the larger ones are
+    // installed for the desktop's menus. Naming the format spares Qt from
+    // loading every image plugin to guess it, which would slow the start.
     QIcon icon;
-    for (int size : {32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/tamvero-%1.png").arg(size));
+    for (int size : {32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/icons/tamvero-%1.png").arg(size), "png")));
     QApplication::setWindowIcon(icon);
 }

@@ -2,6 +2,7 @@
 // What the program entry and the tests set up before the first window: the
 // application's title and the window font.
 
+#include <QImage>
 #include <QString>
 
 // The title names the application and is the caption of every error box.
@@ -15,3 +16,6 @@ void SetUpApplication();
 // Cyrillic crisply and matches the widths the window's layout was made for;
 // DejaVu Sans 8 pt when that package is missing.
 void SetUpWindowFont();
+
+// One of the program's own pictures, of a known format.
+QImage ReadResourceImage(const QString& path, const char* format);

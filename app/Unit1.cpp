@@ -86,8 +86,7 @@ void TForm1::BuildLayout()
     // The right-hand column, stacked in creation order: the handset lowest,
     // then the four actual-size images over its display.
     Image3 = Place(new PictureView(client), "Image3", QRect(616, 4, 161, 328));
-    if (QFile::exists(QStringLiteral(":/handset.bmp")))
-        Image3->SetPicture(QImage(QStringLiteral(":/handset.bmp")));
+    Image3->SetPicture(ReadResourceImage(QStringLiteral(":/handset.bmp"), "bmp"));
     const auto actualSize = [&](DocumentKind kind, const char* name, QPoint position) {
         actualSizeViews_[Index(kind)] =
             Place(new ActualSizeView(Document(kind), client), name, position);
