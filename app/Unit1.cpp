@@ -165,7 +165,8 @@ void TForm1::BuildLayout()
 
 void TForm1::BuildMenu()
 {
-    // Plain captions: no entry has a shortcut key or an underlined letter.
+    // The first design's entries have plain captions: no shortcut key, no
+    // underlined letter.
     const auto entry = [this](QMenu* menu, const char* name, const QString& caption,
                               void (TForm1::*handler)()) {
         QAction* action = menu->addAction(caption);
