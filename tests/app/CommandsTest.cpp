@@ -39,19 +39,6 @@ QRect InClient(const TForm1& window, const QWidget* widget)
     return {widget->mapTo(window.centralWidget(), QPoint(0, 0)), widget->size()};
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The file Save as must write for a document with these black pixels.
 QByteArray ExpectedFile(DocumentKind kind, const QList<QPoint>& black, int frameCount)
 {

@@ -110,10 +110,7 @@ void HistoryTest::eachKindOfStepIsUndoneAndRedone()
         ChooseMenu(*window, "File1", "New1");
     } else {
         const QString path = folder_->filePath("in.bmp");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray());  // an empty bitmap: a blank page
-        file.close();
+        WriteAll(path, QByteArray());  // an empty bitmap: a blank page
         QCOMPARE(RunFileCommand(*window, "Open1", path), QString());
     }
     const auto after = BlackPixels(window->Document(Kind(page)));
@@ -233,9 +230,8 @@ void HistoryTest::openSwitchesToTheFilesPage()
 
     const QString again = folder_->filePath("again");
     QCOMPARE(RunFileCommand(*window, "Saveas1", again), QString());
-    QFile a(path), b(again);
-    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    QCOMPARE(b.readAll(), a.readAll());
+    QCOMPARE(ReadAll(path).size(), static_cast<qsizetype>(tamvero::LayoutOf(Kind(page)).fileBytes));
+    QCOMPARE(ReadAll(again), ReadAll(path));
 
     QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("Undo Open"));
     ChooseMenu(*window, "Edit1", "Undo1");
@@ -249,10 +245,7 @@ void HistoryTest::refusedOrDismissedOpenChangesNothing()
     const auto before = BlackPixels(window->Document(DocumentKind::PictureMessage));
 
     const QString text = folder_->filePath("notes.txt");
-    QFile file(text);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(263, '\0'));  // a picture message's length, not its header
-    file.close();
+    WriteAll(text, QByteArray(263, '\0'));  // a picture message's length, not its header
     QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", text),
              text + " is not a picture message, operator logo, screen or menu file.");
     const QString missing = folder_->filePath("missing");

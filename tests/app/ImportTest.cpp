@@ -81,19 +81,6 @@ QList<QPoint> PatternIn(DocumentKind kind, int width, int height)
     return black;
 }
 
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString Import(TForm1& window, const QString& path)
 {
     return RunFileCommand(window, QStringLiteral("Open1"), path);
@@ -181,7 +168,7 @@ void ImportTest::importedPictures()
 
     ClickTab(*window, page);
     const QString path = folder_->filePath(name);
-    Write(path, file);
+    WriteAll(path, file);
     QCOMPARE(Import(*window, path), QString());
 
     const auto kind = static_cast<DocumentKind>(page);
@@ -239,7 +226,7 @@ void ImportTest::failedImportChangesNothing()
 
     const QString path = folder_->filePath(name);
     if (!file.isNull())
-        Write(path, file);
+        WriteAll(path, file);
     QCOMPARE(Import(*window, path), message.contains("%1") ? message.arg(path) : message);
     QCOMPARE(BlackPixels(window->Document(kind)), before);
     CompareViews(*window, page);
@@ -266,7 +253,7 @@ void ImportTest::dialogsRememberTheirOwnName()
 {
     const auto window = StartWindow();
     const QString logo = folder_->filePath(QStringLiteral("logo.bmp"));
-    Write(logo, Bmp1(72, 14));
+    WriteAll(logo, Bmp1(72, 14));
     ClickTab(*window, 1);
     QCOMPARE(Import(*window, logo), QString());
 

@@ -62,6 +62,10 @@ QImage Rendering(QWidget* view);
 // How a document renders at `zoom`: black cells, white elsewhere.
 QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom);
 
+// A whole file's bytes (empty when it cannot be read), and writing them.
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
 // Both views of the page show its document: zoomed and at actual size.
 void CompareViews(TForm1& window, int page);
 
