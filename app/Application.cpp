@@ -54,6 +54,7 @@ void SetUpApplication()
     // loading every image plugin to guess it, which would slow the start.
     QIcon icon;
     for (int size : {32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/icons/tamvero-%1.png").arg(size), "png")));
+        icon.addPixmap(QPixmap::fromImage(
+            ReadResourceImage(QStringLiteral(":/icons/tamvero-%1.png").arg(size), "png")));
     QApplication::setWindowIcon(icon);
 }

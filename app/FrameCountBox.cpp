@@ -24,7 +24,8 @@ const QRegularExpression& PartOfWholeNumber()
 
 }  // namespace
 
-FrameCountBox::FrameCountBox(int start, QWidget* parent) : QSpinBox(parent)
+FrameCountBox::FrameCountBox(int start, QWidget* parent)
+    : QSpinBox(parent)
 {
     setRange(kMinimum, kMaximum);
     setSingleStep(1);
@@ -49,11 +50,11 @@ QValidator::State FrameCountBox::validate(QString& text, int& /*position*/) cons
         bool ok = false;
         const qlonglong number = text.trimmed().toLongLong(&ok);
         return ok && number >= kMinimum && number <= kMaximum ? QValidator::Acceptable
-                                                               : QValidator::Intermediate;
+                                                              : QValidator::Intermediate;
     }
     // "", "+" and "-" on the way to a number.
     return PartOfWholeNumber().match(text).hasMatch() ? QValidator::Intermediate
-                                                     : QValidator::Invalid;
+                                                      : QValidator::Invalid;
 }
 
 void FrameCountBox::fixup(QString& input) const { input = QString::number(ClampedCount(input)); }

@@ -3,7 +3,9 @@
 #include <utility>
 
 DocumentStep::DocumentStep(const QString& name, tamvero::PixelChange change, Apply apply)
-    : QUndoCommand(name), change_(std::move(change)), apply_(std::move(apply))
+    : QUndoCommand(name),
+      change_(std::move(change)),
+      apply_(std::move(apply))
 {
 }
 

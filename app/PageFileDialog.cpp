@@ -7,7 +7,9 @@
 
 PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filter,
                                QFileDialog::AcceptMode mode)
-    : parent_(parent), objectName_(std::move(objectName)), filter_(std::move(filter)),
+    : parent_(parent),
+      objectName_(std::move(objectName)),
+      filter_(std::move(filter)),
       mode_(mode)
 {
 }

@@ -6,7 +6,8 @@
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
                        QWidget* parent)
-    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
+    : QGroupBox(caption, parent),
+      buttons_(new QButtonGroup(this))
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 0, 8, 0);

@@ -115,8 +115,8 @@ void TForm1::BuildLayout()
          {112, 104, 377, 161}, "pic", {9, 13});
     page(DocumentKind::OperatorLogo, "TabSheet2", QStringLiteral("Логотип"), "GroupBox2",
          {112, 128, 377, 97}, "Logo", {9, 15});
-    QWidget* sheet3 = page(DocumentKind::Screen, "TabSheet3", QStringLiteral("Обои"),
-                           "GroupBox3", {8, 0, 577, 345}, "oboi", {8, 16});
+    QWidget* sheet3 = page(DocumentKind::Screen, "TabSheet3", QStringLiteral("Обои"), "GroupBox3",
+                           {8, 0, 577, 345}, "oboi", {8, 16});
     QWidget* sheet4 = page(DocumentKind::Menu, "TabSheet4", QStringLiteral("Меню"), "GroupBox4",
                            {64, 64, 465, 225}, "menu", {8, 16});
 
@@ -124,16 +124,17 @@ void TForm1::BuildLayout()
           QRect(16, 355, 101, 13));
     frameCountBoxes_[Index(DocumentKind::Screen)] =
         Place(new FrameCountBox(19, sheet3), "oboicadrs", QRect(128, 352, 65, 22));
-    auto* label1 = Place(new QLabel(QStringLiteral("Количество кадров в создаваемом меню:"), sheet4),
-                         "Label1", QRect(64, 320, 110, 26));
+    auto* label1 =
+        Place(new QLabel(QStringLiteral("Количество кадров в создаваемом меню:"), sheet4), "Label1",
+              QRect(64, 320, 110, 26));
     label1->setWordWrap(true);
     frameCountBoxes_[Index(DocumentKind::Menu)] =
         Place(new FrameCountBox(4, sheet4), "menucadrs", QRect(184, 325, 57, 22));
 
-    RadioGroup1 = Place(new RadioGroup(QStringLiteral("Цвет"),
-                                       {QStringLiteral("Черный"), QStringLiteral("Белый")}, 2,
-                                       client),
-                        "RadioGroup1", QRect(616, 344, 161, 73));
+    RadioGroup1 =
+        Place(new RadioGroup(QStringLiteral("Цвет"),
+                             {QStringLiteral("Черный"), QStringLiteral("Белый")}, 2, client),
+              "RadioGroup1", QRect(616, 344, 161, 73));
 
     saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog1"),
                               QStringLiteral("Picture Message files (*)"), QFileDialog::AcceptSave);
@@ -141,10 +142,11 @@ void TForm1::BuildLayout()
                               QStringLiteral("Operator's Logo files (*)"), QFileDialog::AcceptSave);
     saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog3"),
                               QStringLiteral("Screen files (*)"), QFileDialog::AcceptSave);
-    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog4"),
-                              QStringLiteral("Menu files (*)"), QFileDialog::AcceptSave);
+    saveDialogs_.emplace_back(this, QStringLiteral("SaveDialog4"), QStringLiteral("Menu files (*)"),
+                              QFileDialog::AcceptSave);
     for (const char* name : {"OpenDialog1", "OpenDialog2", "OpenDialog3", "OpenDialog4"})
-        openDialogs_.emplace_back(this, QLatin1String(name), kBitmapFilter, QFileDialog::AcceptOpen);
+        openDialogs_.emplace_back(this, QLatin1String(name), kBitmapFilter,
+                                  QFileDialog::AcceptOpen);
 
     phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"),
                              QStringLiteral("Phone files (*)"), QFileDialog::AcceptOpen);
@@ -153,8 +155,9 @@ void TForm1::BuildLayout()
     for (DocumentKind kind : tamvero::kAllKinds) {
         ZoomedView* view = zoomedViews_[Index(kind)];
         connect(view, &ZoomedView::strokeStarted, this, [this, kind] { StartStroke(kind); });
-        connect(view, &ZoomedView::cellTouched, this,
-                [this, kind](QPoint cell) { DrawCell(kind, cell.x(), cell.y(), SelectedColour()); });
+        connect(view, &ZoomedView::cellTouched, this, [this, kind](QPoint cell) {
+            DrawCell(kind, cell.x(), cell.y(), SelectedColour());
+        });
         connect(view, &ZoomedView::strokeEnded, this, &TForm1::FinishStroke);
         histories_[Index(kind)] = new QUndoStack(undoGroup_);
         histories_[Index(kind)]->setObjectName(QStringLiteral("History%1").arg(Index(kind) + 1));
@@ -190,7 +193,8 @@ void TForm1::BuildMenu()
     QAction* undo = entry(edit, "Undo1", QStringLiteral("Undo"), &TForm1::Undo1Click);
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = entry(edit, "Redo1", QStringLiteral("Redo"), &TForm1::Redo1Click);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     // The entries name the step they would take back or do again.
     const auto label = [](QAction* action, const QString& verb, bool can, const QString& step) {
         action->setEnabled(can);
@@ -279,9 +283,10 @@ void TForm1::PushStep(DocumentKind kind, const QString& name, tamvero::PixelChan
 {
     if (change.Empty())
         return;  // a step that changed nothing would only confuse Undo
-    histories_[Index(kind)]->push(new DocumentStep(
-        name, std::move(change),
-        [this, kind](const tamvero::PixelChange& flips) { ApplyChange(kind, flips); }));
+    histories_[Index(kind)]->push(
+        new DocumentStep(name, std::move(change), [this, kind](const tamvero::PixelChange& flips) {
+            ApplyChange(kind, flips);
+        }));
 }
 
 void TForm1::ApplyChange(DocumentKind kind, const tamvero::PixelChange& change)

@@ -52,7 +52,10 @@ public:
 
     tamvero::DocumentKind ActiveKind() const;
     // The page's undo history.
-    QUndoStack* History(tamvero::DocumentKind kind) const { return histories_[tamvero::KindIndex(kind)]; }
+    QUndoStack* History(tamvero::DocumentKind kind) const
+    {
+        return histories_[tamvero::KindIndex(kind)];
+    }
     const tamvero::PhoneDocument& Document(tamvero::DocumentKind kind) const;
 
     // Paints cell (x, y) of the kind's document and repaints just that cell

@@ -13,21 +13,22 @@ const QString TForm2::kCaption = QStringLiteral("About . . .");
 const QString TForm2::kTitle = QStringLiteral("Tamvero for LG B1300");
 const QString TForm2::kVersion = QStringLiteral("Version 1.01");
 const QString TForm2::kCredit = QStringLiteral("Written by the Tamvero developers");
-const QString TForm2::kDisclaimer = QStringLiteral(
-    "Программа распространяется как есть. \r\n"
-    "Автор не несет ответственности за возможный ущерб, \r\n"
-    "причиненный использованием этой программы. \r\n"
-    "Все действия (в т.ч. и со своим мобильником) \r\n"
-    "Вы выполняете на свой страх и риск.\r\n"
-    "Обо всех глюках программы можете сообщать\r\n"
-    "мне по электронной почте.");
+const QString TForm2::kDisclaimer =
+    QStringLiteral("Программа распространяется как есть. \r\n"
+                   "Автор не несет ответственности за возможный ущерб, \r\n"
+                   "причиненный использованием этой программы. \r\n"
+                   "Все действия (в т.ч. и со своим мобильником) \r\n"
+                   "Вы выполняете на свой страх и риск.\r\n"
+                   "Обо всех глюках программы можете сообщать\r\n"
+                   "мне по электронной почте.");
 
 namespace {
 
 // Sets only size, weight and colour, so the family follows the application's
 // default font even if that is chosen after the box is created.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
-                  int pointSize, bool bold) {
+                  int pointSize, bool bold)
+{
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
@@ -51,7 +52,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint)
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(kCaption);
     setFixedSize(382, 263);
@@ -68,12 +70,14 @@ TForm2::TForm2(QWidget* parent)
     Label4 = MakeLabel(this, "Label4", kDisclaimer, 32, 124, 0, false);
 }
 
-void TForm2::FormKeyPress(QObject* /*sender*/, QChar& key) {
+void TForm2::FormKeyPress(QObject* /*sender*/, QChar& key)
+{
     if (key == QChar(27))
         reject();
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
     // Taken here and never passed to QDialog, whose Enter handling would look
     // for a default button: no key but Escape may close the box.
     event->accept();
@@ -83,7 +87,8 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     FormKeyPress(this, key);
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void TForm2::showEvent(QShowEvent* event)
+{
     // The application's font may have been set after construction.
     for (QLabel* label : {Label1, Label2, Label3, Label4})
         label->adjustSize();
@@ -94,7 +99,8 @@ void TForm2::showEvent(QShowEvent* event) {
             // Centre the whole window, frame included, as far as the frame is
             // known yet.
             const QRect frame = frameGeometry();
-            move(where->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+            move(where->availableGeometry().center() -
+                 QPoint(frame.width() / 2, frame.height() / 2));
         }
     }
     // move() marks the position as chosen, so QDialog does not re-centre it

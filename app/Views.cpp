@@ -21,7 +21,9 @@ QRect CellRect(QPoint cell, int zoom) { return {cell * zoom, QSize(zoom, zoom)};
 // ---------------------------------------------------------------------------
 
 DocumentView::DocumentView(const PhoneDocument& document, int zoom, QWidget* parent)
-    : QWidget(parent), document_(document), zoom_(zoom)
+    : QWidget(parent),
+      document_(document),
+      zoom_(zoom)
 {
     setFixedSize(document.width() * zoom, document.height() * zoom);
     // Every repaint fills what it exposes, and the content never moves.
@@ -116,7 +118,10 @@ void ActualSizeView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
 // ---------------------------------------------------------------------------
 
-PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
+PictureView::PictureView(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void PictureView::SetPicture(QImage picture)
 {

@@ -139,7 +139,8 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
                 return UsageError("--frames given twice");
             frames = ParseFrameCount(value);
             if (!frames)
-                return UsageError("--frames takes a whole number from 0 to 255, not \"" + value + "\"");
+                return UsageError("--frames takes a whole number from 0 to 255, not \"" + value +
+                                  "\"");
         } else {
             return UsageError("unknown option " + arg);
         }
@@ -178,7 +179,8 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input)
         return {};
     }
     if (file->kind != document.kind())
-        throw KindMismatch(input + " is " + KindWords(file->kind) + ", not " + KindWords(document.kind()));
+        throw KindMismatch(input + " is " + KindWords(file->kind) + ", not " +
+                           KindWords(document.kind()));
     ResetDocument(document);
     document.AssignPixels(file->black);
     return {true, file->frameCount};
@@ -202,14 +204,16 @@ bool IsBmpName(const std::string& name)
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount)
 {
     if (IsBmpName(output))
-        WriteFileReplacing(output, EncodeBmp1(document.width(), document.height(), document.Pixels()));
+        WriteFileReplacing(output,
+                           EncodeBmp1(document.width(), document.height(), document.Pixels()));
     else
         WritePhoneFile(document, output, frameCount);
 }
 
 std::string AsShown(const std::string& message)
 {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+    if (!message.empty() &&
+        static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
         return message + ".";
     return message;
 }
@@ -229,8 +233,8 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     PhoneDocument document(request.kind);
     try {
         const LoadedInput loaded = LoadInto(document, request.input);
-        const int frameCount =
-            request.frames.value_or(loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
+        const int frameCount = request.frames.value_or(
+            loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         ExportFrom(document, request.output, frameCount);
     } catch (const PictureError& e) {
         err << AsShown(e.what()) << "\n";

@@ -19,7 +19,7 @@ namespace tamvero {
 
 // Exit statuses.
 inline constexpr int kConvertOk = 0;
-inline constexpr int kConvertFailed = 1;    // INPUT could not be read or OUTPUT written
+inline constexpr int kConvertFailed = 1;  // INPUT could not be read or OUTPUT written
 inline constexpr int kConvertBadUsage = 2;
 
 struct ConvertRequest {

@@ -14,9 +14,9 @@ enum class DocumentKind : int {
     Menu = 3,            // 90 x 40
 };
 
-inline constexpr std::array<DocumentKind, 4> kAllKinds = {
-    DocumentKind::PictureMessage, DocumentKind::OperatorLogo, DocumentKind::Screen,
-    DocumentKind::Menu};
+inline constexpr std::array<DocumentKind, 4> kAllKinds = {DocumentKind::PictureMessage,
+                                                          DocumentKind::OperatorLogo,
+                                                          DocumentKind::Screen, DocumentKind::Menu};
 
 // Zoom factor of the editor's views: one document pixel is a 5 x 5 cell.
 inline constexpr int kZoom = 5;

@@ -12,8 +12,8 @@ namespace tamvero {
 struct PictureMessageHeader {
     std::uint8_t version = 0x30;  // ASCII '0': picture message format version
     std::uint8_t textItemType = 0x00;
-    std::array<std::uint8_t, 2> textItemLength = {0x00, 0x00};  // empty text item
-    std::uint8_t bitmapItemType = 0x02;                          // OTA bitmap item
+    std::array<std::uint8_t, 2> textItemLength = {0x00, 0x00};    // empty text item
+    std::uint8_t bitmapItemType = 0x02;                           // OTA bitmap item
     std::array<std::uint8_t, 2> bitmapItemLength = {0x01, 0x00};  // 256 = 4 header + 252 data
     std::uint8_t infoField = 0x00;
     std::uint8_t width = 72;
@@ -22,8 +22,17 @@ struct PictureMessageHeader {
 
     std::array<std::uint8_t, 11> Bytes() const
     {
-        return {version, textItemType, textItemLength[0], textItemLength[1], bitmapItemType,
-                bitmapItemLength[0], bitmapItemLength[1], infoField, width, height, depth};
+        return {version,
+                textItemType,
+                textItemLength[0],
+                textItemLength[1],
+                bitmapItemType,
+                bitmapItemLength[0],
+                bitmapItemLength[1],
+                infoField,
+                width,
+                height,
+                depth};
     }
 };
 
@@ -53,7 +62,10 @@ struct MenuHeader {
     std::uint8_t fixed1 = 0xC2;
     std::uint8_t fixed2 = 0x01;
 
-    std::array<std::uint8_t, 5> Bytes() const { return {width, height, frameCount, fixed1, fixed2}; }
+    std::array<std::uint8_t, 5> Bytes() const
+    {
+        return {width, height, frameCount, fixed1, fixed2};
+    }
 };
 
 // Offset of frameCount in the screen and menu headers.

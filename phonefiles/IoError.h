@@ -10,7 +10,10 @@ namespace tamvero {
 class IoError : public std::runtime_error {
 public:
     IoError(const std::string& message, int errorNumber)
-        : std::runtime_error(message), errorNumber_(errorNumber) {}
+        : std::runtime_error(message),
+          errorNumber_(errorNumber)
+    {
+    }
     int errorNumber() const { return errorNumber_; }
 
 private:

@@ -102,7 +102,8 @@ PhoneFileContents ReadPhoneFile(const std::string& fileName)
 
     auto contents = DecodePhoneFile(bytes);
     if (!contents)
-        throw IoError(fileName + " is not a picture message, operator logo, screen or menu file", 0);
+        throw IoError(fileName + " is not a picture message, operator logo, screen or menu file",
+                      0);
     return std::move(*contents);
 }
 

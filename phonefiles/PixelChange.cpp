@@ -12,7 +12,11 @@ std::size_t PixelCount(DocumentKind kind)
 }
 }  // namespace
 
-PixelChange::PixelChange(DocumentKind kind) : kind_(kind), mask_((PixelCount(kind) + 7) / 8, 0) {}
+PixelChange::PixelChange(DocumentKind kind)
+    : kind_(kind),
+      mask_((PixelCount(kind) + 7) / 8, 0)
+{
+}
 
 PixelChange PixelChange::Between(DocumentKind kind, std::span<const std::uint8_t> before,
                                  std::span<const std::uint8_t> after)

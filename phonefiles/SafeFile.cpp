@@ -18,23 +18,18 @@ std::string IoErrorMessage(int errorNumber)
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return "Invalid filename";
+    case ELOOP: return "Invalid filename";
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-        return "File access denied";
+    case ETXTBSY: return "File access denied";
     case EMFILE:
-    case ENFILE:
-        return "Too many open files";
+    case ENFILE: return "Too many open files";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return "Disk full";
-    default:
-        return "I/O error " + std::to_string(errorNumber);
+    case EFBIG: return "Disk full";
+    default: return "I/O error " + std::to_string(errorNumber);
     }
 }
 
@@ -45,7 +40,10 @@ namespace {
 // Owns one open descriptor; Close() reports the error that close() gives.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -80,7 +78,8 @@ std::string ResolveLinks(std::string path)
         std::string target(buffer.data(), static_cast<std::size_t>(length));
         if (target.empty() || target.front() != '/') {
             const auto slash = path.rfind('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+            target =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
         }
         path = std::move(target);
     }

@@ -43,10 +43,7 @@ constexpr const char* kNotValid = "Bitmap image is not valid";
 
 [[noreturn]] void Fail(const char* message) { throw PictureError(message); }
 
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t U32(const std::uint8_t* p)
 {
@@ -77,7 +74,10 @@ public:
 
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit MemorySource(std::span<const std::uint8_t> bytes)
+        : bytes_(bytes)
+    {
+    }
     std::uint64_t Size() const override { return bytes_.size(); }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override
     {
@@ -132,13 +132,16 @@ public:
                 return ReadFully(offset, out, count);
             const bool whole = size_ <= window_.size();
             windowStart_ = whole ? 0 : offset;
-            const std::size_t want = whole ? static_cast<std::size_t>(size_)
-                                           : std::max(count, kReadAhead);
-            windowLength_ = ReadFully(windowStart_, window_.data(),
-                                      static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - windowStart_)));
+            const std::size_t want =
+                whole ? static_cast<std::size_t>(size_) : std::max(count, kReadAhead);
+            windowLength_ = ReadFully(
+                windowStart_, window_.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - windowStart_)));
         }
         const std::size_t available =
-            offset - windowStart_ < windowLength_ ? windowLength_ - static_cast<std::size_t>(offset - windowStart_) : 0;
+            offset - windowStart_ < windowLength_
+                ? windowLength_ - static_cast<std::size_t>(offset - windowStart_)
+                : 0;
         const std::size_t n = std::min(count, available);
         std::copy_n(window_.data() + (offset - windowStart_), n, out);
         return n;
@@ -149,7 +152,8 @@ private:
     {
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+            const ssize_t got =
+                ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -171,7 +175,11 @@ private:
 // Sequential reading through a fixed buffer, for the run-length stream.
 class SequentialReader {
 public:
-    SequentialReader(ByteSource& source, std::uint64_t start) : source_(source), next_(start) {}
+    SequentialReader(ByteSource& source, std::uint64_t start)
+        : source_(source),
+          next_(start)
+    {
+    }
 
     // False once the data ends.
     bool Next(std::uint8_t& byte)
@@ -319,7 +327,8 @@ InfoHeader ReadInfoHeader(ByteSource& source)
     }
     // Run-length data is bottom-up by definition; Windows refuses a negative
     // height with it, and so do we.
-    if (info.topDown && (info.compression == Compression::Rle8 || info.compression == Compression::Rle4))
+    if (info.topDown &&
+        (info.compression == Compression::Rle8 || info.compression == Compression::Rle4))
         Fail(kNotValid);
     return info;
 }
@@ -334,7 +343,8 @@ struct Channel {
     int bits = 0;
 
     Channel() = default;
-    explicit Channel(std::uint32_t m) : mask(m)
+    explicit Channel(std::uint32_t m)
+        : mask(m)
     {
         if (mask != 0) {
             shift = std::countr_zero(mask);
@@ -419,12 +429,14 @@ std::uint64_t ReadColourTable(ByteSource& source, const InfoHeader& info, const 
         Fail(kStreamReadError);
 
     if (info.bitCount <= 8) {
-        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(entries, std::uint64_t{1} << info.bitCount));
+        const std::size_t kept = static_cast<std::size_t>(
+            std::min<std::uint64_t>(entries, std::uint64_t{1} << info.bitCount));
         std::array<std::uint8_t, 256 * 4> bytes{};
         source.ReadExactly(tableStart, bytes.data(), kept * entryBytes);
         for (std::size_t i = 0; i < kept; ++i) {
             const std::uint8_t* entry = &bytes[i * entryBytes];
-            format.entryBlack[i] = entry[0] == 0 && entry[1] == 0 && entry[2] == 0;  // blue, green, red
+            format.entryBlack[i] =
+                entry[0] == 0 && entry[1] == 0 && entry[2] == 0;  // blue, green, red
         }
         format.entries = kept;
     }
@@ -469,7 +481,9 @@ void ReadRows(ByteSource& source, const InfoHeader& info, const PixelFormat& for
             bool black = false;
             switch (info.bitCount) {
             case 1: black = format.IndexIsBlack((row[ux / 8] >> (7 - ux % 8)) & 1u); break;
-            case 4: black = format.IndexIsBlack((row[ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xFu); break;
+            case 4:
+                black = format.IndexIsBlack((row[ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xFu);
+                break;
             case 8: black = format.IndexIsBlack(row[ux]); break;
             case 16: black = format.BitsAreBlack(U16(&row[ux * 2])); break;
             case 24:  // blue, green, red
@@ -516,7 +530,8 @@ void DecodeRle(ByteSource& source, const InfoHeader& info, const PixelFormat& fo
             return;
         const std::int64_t end = std::min<std::int64_t>(from + count, target.columns);
         for (std::int64_t px = from; px < end; ++px)
-            target.Set(static_cast<int>(px), static_cast<int>(y), format.IndexIsBlack(indexAt(px - from)));
+            target.Set(static_cast<int>(px), static_cast<int>(y),
+                       format.IndexIsBlack(indexAt(px - from)));
     };
 
     while (state != State::Done) {
@@ -565,7 +580,8 @@ void DecodeRle(ByteSource& source, const InfoHeader& info, const PixelFormat& fo
             unsigned got = 0;
             while (got < byteCount && in.Next(literal[got]))
                 ++got;
-            const std::int64_t decoded = std::min<std::int64_t>(fits, rle4 ? std::int64_t{got} * 2 : got);
+            const std::int64_t decoded =
+                std::min<std::int64_t>(fits, rle4 ? std::int64_t{got} * 2 : got);
             put(x, decoded, [&](std::int64_t i) {
                 return NibbleOrByte(literal[static_cast<std::size_t>(rle4 ? i / 2 : i)], rle4, i);
             });
@@ -592,7 +608,8 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
     BmpArea area;
     area.width = std::max(areaWidth, 0);
     area.height = std::max(areaHeight, 0);
-    area.black.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0);
+    area.black.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height),
+                      0);
 
     // An empty file is an empty picture: the whole area lies outside it.
     if (source.Size() == 0)

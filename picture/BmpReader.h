@@ -22,9 +22,9 @@ public:
 // whose colour has red, green and blue all 0. Positions of the area that lie
 // outside the picture are not black.
 struct BmpArea {
-    int pictureWidth = 0;   // the file's own size
+    int pictureWidth = 0;  // the file's own size
     int pictureHeight = 0;
-    int width = 0;          // the area's size, as asked for
+    int width = 0;  // the area's size, as asked for
     int height = 0;
     std::vector<std::uint8_t> black;  // width * height entries, row-major, 1 = black
 

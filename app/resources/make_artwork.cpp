@@ -47,14 +47,17 @@ constexpr int kCoverageThreshold = 40;
 
 QColor Grey(int v) { return QColor(v, v, std::min(255, v + 3)); }
 
-QLinearGradient Vertical(qreal top, qreal bottom, std::initializer_list<std::pair<qreal, QColor>> stops) {
+QLinearGradient Vertical(qreal top, qreal bottom,
+                         std::initializer_list<std::pair<qreal, QColor>> stops)
+{
     QLinearGradient g(0, top, 0, bottom);
     for (const auto& [at, colour] : stops)
         g.setColorAt(at, colour);
     return g;
 }
 
-QPainterPath Rounded(const QRectF& r, qreal rx, qreal ry) {
+QPainterPath Rounded(const QRectF& r, qreal rx, qreal ry)
+{
     QPainterPath p;
     p.addRoundedRect(r, rx, ry);
     return p;
@@ -62,22 +65,26 @@ QPainterPath Rounded(const QRectF& r, qreal rx, qreal ry) {
 
 // A key cap: dark rim, shaded face, a highlight along its top edge.
 void DrawKey(QPainter& p, const QRectF& r, qreal radius, const QColor& light, const QColor& dark,
-             const QColor& rim) {
+             const QColor& rim)
+{
     p.setPen(Qt::NoPen);
     p.setBrush(rim);
     p.drawPath(Rounded(r, radius, radius));
     const QRectF face = r.adjusted(1, 1, -1, -1);
-    p.setBrush(Vertical(face.top(), face.bottom(), {{0.0, light}, {0.55, light.darker(106)}, {1.0, dark}}));
+    p.setBrush(Vertical(face.top(), face.bottom(),
+                        {{0.0, light}, {0.55, light.darker(106)}, {1.0, dark}}));
     p.drawPath(Rounded(face, radius - 1, radius - 1));
     QColor shine(255, 255, 255, 150);
     p.setPen(QPen(shine, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawLine(QPointF(face.left() + radius, face.top() + 0.5), QPointF(face.right() - radius, face.top() + 0.5));
+    p.drawLine(QPointF(face.left() + radius, face.top() + 0.5),
+               QPointF(face.right() - radius, face.top() + 0.5));
 }
 
 // A small telephone receiver, for the call and end keys: a curved handle
 // with a cup at either end, the cups facing down at angle 0.
-void DrawReceiver(QPainter& p, QPointF centre, qreal angle, const QColor& colour) {
+void DrawReceiver(QPainter& p, QPointF centre, qreal angle, const QColor& colour)
+{
     p.save();
     p.translate(centre);
     p.rotate(angle);
@@ -99,7 +106,8 @@ void DrawReceiver(QPainter& p, QPointF centre, qreal angle, const QColor& colour
     p.restore();
 }
 
-void DrawArrow(QPainter& p, QPointF tip, qreal direction, const QColor& colour) {
+void DrawArrow(QPainter& p, QPointF tip, qreal direction, const QColor& colour)
+{
     QPainterPath a;
     a.moveTo(tip);
     a.lineTo(tip.x() - 4.5, tip.y() - 4.0 * direction);
@@ -112,7 +120,8 @@ void DrawArrow(QPainter& p, QPointF tip, qreal direction, const QColor& colour) 
 
 // The handset, painted with antialiasing onto a transparent layer; alpha is
 // the coverage used to cut it out afterwards.
-QImage PaintHandset() {
+QImage PaintHandset()
+{
     QImage layer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QPainter p(&layer);
@@ -154,7 +163,8 @@ QImage PaintHandset() {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 120));
     p.drawPath(Rounded(ear.translated(0, 1), 3, 3));
-    p.setBrush(Vertical(ear.top(), ear.bottom(), {{0.0, QColor(28, 30, 34)}, {1.0, QColor(62, 65, 70)}}));
+    p.setBrush(
+        Vertical(ear.top(), ear.bottom(), {{0.0, QColor(28, 30, 34)}, {1.0, QColor(62, 65, 70)}}));
     p.drawPath(Rounded(ear, 3, 3));
     p.setBrush(QColor(92, 96, 102));
     for (int i = 0; i < 7; ++i)
@@ -162,11 +172,13 @@ QImage PaintHandset() {
 
     // Display window: a chrome ring around a dark glass bezel.
     const QRectF ring(13, 61, 131, 104);
-    p.setBrush(Vertical(ring.top(), ring.bottom(), {{0.0, Grey(246)}, {0.5, Grey(150)}, {1.0, Grey(225)}}));
+    p.setBrush(Vertical(ring.top(), ring.bottom(),
+                        {{0.0, Grey(246)}, {0.5, Grey(150)}, {1.0, Grey(225)}}));
     p.drawPath(Rounded(ring, 11, 11));
     const QRectF bezel = ring.adjusted(2, 2, -2, -2);
-    p.setBrush(Vertical(bezel.top(), bezel.bottom(),
-                        {{0.0, QColor(46, 50, 57)}, {0.5, QColor(26, 28, 33)}, {1.0, QColor(18, 19, 23)}}));
+    p.setBrush(Vertical(
+        bezel.top(), bezel.bottom(),
+        {{0.0, QColor(46, 50, 57)}, {0.5, QColor(26, 28, 33)}, {1.0, QColor(18, 19, 23)}}));
     p.drawPath(Rounded(bezel, 9, 9));
     // A faint reflection across the glass's upper left.
     QPainterPath glare;
@@ -225,13 +237,15 @@ QImage PaintHandset() {
     font.setBold(true);
     font.setHintingPreference(QFont::PreferFullHinting);
     p.setFont(font);
-    const std::array<const char*, 12> labels{"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
+    const std::array<const char*, 12> labels{"1", "2", "3", "4", "5", "6",
+                                             "7", "8", "9", "*", "0", "#"};
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF key(16 + col * 43, 219 + row * 22, 39, 18);
             DrawKey(p, key, 7, Grey(248), Grey(198), rim);
             p.setPen(legend);
-            const QString text = QString::fromLatin1(labels[static_cast<std::size_t>(row * 3 + col)]);
+            const QString text =
+                QString::fromLatin1(labels[static_cast<std::size_t>(row * 3 + col)]);
             // The star is small and sits high in the font: larger, and lowered
             // to the digits' middle.
             if (text == QLatin1String("*")) {
@@ -256,20 +270,23 @@ QImage PaintHandset() {
     return layer;
 }
 
-int Fail(const char* what) {
+int Fail(const char* what)
+{
     std::fprintf(stderr, "make_artwork: %s\n", what);
     return 1;
 }
 
 // Cuts the handset out onto exact black and enforces the pixel rules.
-QImage Flatten(const QImage& layer) {
+QImage Flatten(const QImage& layer)
+{
     QImage out(kWidth, kHeight, QImage::Format_RGB32);
     const QRgb matte = kMatte.rgb();
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const QRgb px = layer.pixel(x, y);  // premultiplied
             const int a = qAlpha(px);
-            const bool inside = x >= kBodyLeft && x <= kBodyRight && y >= kBodyTop && y <= kBodyBottom;
+            const bool inside =
+                x >= kBodyLeft && x <= kBodyRight && y >= kBodyTop && y <= kBodyBottom;
             if (a < kCoverageThreshold || !inside) {
                 out.setPixel(x, y, qRgb(0, 0, 0));
                 continue;
@@ -296,14 +313,17 @@ QImage Flatten(const QImage& layer) {
 }
 
 // Returns null when every rule holds, else the first broken one.
-const char* CheckHandset(const QImage& img) {
+const char* CheckHandset(const QImage& img)
+{
     if (img.width() != kWidth || img.height() != kHeight)
         return "handset picture has the wrong size";
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const QRgb px = img.pixel(x, y) & 0xffffff;
-            const bool display = x >= kDisplayLeft && x <= kDisplayRight && y >= kDisplayTop && y <= kDisplayBottom;
-            const bool inside = x >= kBodyLeft && x <= kBodyRight && y >= kBodyTop && y <= kBodyBottom;
+            const bool display =
+                x >= kDisplayLeft && x <= kDisplayRight && y >= kDisplayTop && y <= kDisplayBottom;
+            const bool inside =
+                x >= kBodyLeft && x <= kBodyRight && y >= kBodyTop && y <= kBodyBottom;
             if (display && px != 0xffffff)
                 return "a display pixel is not pure white";
             if (!display && px == 0xffffff)
@@ -360,18 +380,21 @@ const char* CheckHandset(const QImage& img) {
     return nullptr;
 }
 
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
     Put16(b, v & 0xffff);
     Put16(b, v >> 16);
 }
 
 // A plain 24-bit BMP (BITMAPINFOHEADER, bottom-up rows), written by hand so
 // the layout does not depend on an image library's choices.
-bool WriteBmp24(const QImage& img, const QString& path) {
+bool WriteBmp24(const QImage& img, const QString& path)
+{
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(img.width()) * 3 + 3) & ~3u;
     const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(img.height());
     std::vector<std::uint8_t> b;
@@ -420,11 +443,17 @@ struct IconShape {
     qreal strokeWidth;
 };
 
-std::vector<IconShape> IconShapes() {
+std::vector<IconShape> IconShapes()
+{
     std::vector<IconShape> s;
     const QColor none;
     // Body with its dark outline.
-    s.push_back({{8.5, 0.5, 15, 31}, 3.5, QColor(238, 240, 243), QColor(178, 182, 188), QColor(62, 66, 72), 1.0});
+    s.push_back({{8.5, 0.5, 15, 31},
+                 3.5,
+                 QColor(238, 240, 243),
+                 QColor(178, 182, 188),
+                 QColor(62, 66, 72),
+                 1.0});
     // Dark frame and the green screen.
     s.push_back({{10, 3, 12, 10}, 1.5, QColor(52, 56, 62), QColor(30, 32, 36), none, 0});
     s.push_back({{11, 4, 10, 8}, 0.5, QColor(150, 226, 110), QColor(64, 170, 60), none, 0});
@@ -434,12 +463,17 @@ std::vector<IconShape> IconShapes() {
     // Keypad, three by four, on whole pixels at 32 x 32 so it stays crisp.
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col)
-            s.push_back({{11.0 + col * 4.0, 18.0 + row * 3.0, 2.0, 2.0}, 0.4, QColor(120, 124, 130),
-                         QColor(86, 90, 96), none, 0});
+            s.push_back({{11.0 + col * 4.0, 18.0 + row * 3.0, 2.0, 2.0},
+                         0.4,
+                         QColor(120, 124, 130),
+                         QColor(86, 90, 96),
+                         none,
+                         0});
     return s;
 }
 
-QImage PaintIcon(int size) {
+QImage PaintIcon(int size)
+{
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -459,7 +493,8 @@ QImage PaintIcon(int size) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

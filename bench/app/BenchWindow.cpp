@@ -94,7 +94,11 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 // Counts the paint events of a widget and keeps the last one's region.
 class PaintRecorder : public QObject {
 public:
-    explicit PaintRecorder(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    explicit PaintRecorder(QWidget* widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
 
     int paints = 0;
     QRegion lastRegion;
@@ -134,12 +138,14 @@ struct Editor {
     ZoomedView* view = nullptr;
     ActualSizeView* small = nullptr;
 
-    Editor() : window(std::make_unique<TForm1>())
+    Editor()
+        : window(std::make_unique<TForm1>())
     {
         window->ShowCentred();
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("the main window did not become active");
-        window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(kScreenPage);
+        window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+            ->setCurrentIndex(kScreenPage);
         view = window->findChild<ZoomedView*>(QStringLiteral("oboi"));
         small = window->findChild<ActualSizeView*>(QStringLiteral("oboismall"));
         QCoreApplication::processEvents();
@@ -149,7 +155,8 @@ struct Editor {
     // The centre of a cell, in the window's coordinates, where QTest sends it.
     QPoint InWindow(int cell) const
     {
-        const QPoint inView((cell % kColumns) * tamvero::kZoom + 2, (cell / kColumns) * tamvero::kZoom + 2);
+        const QPoint inView((cell % kColumns) * tamvero::kZoom + 2,
+                            (cell / kColumns) * tamvero::kZoom + 2);
         return view->mapTo(window.get(), inView);
     }
     void SelectColour(int item) const
@@ -189,14 +196,15 @@ void BM_PaintingMove(benchmark::State& state)
     const bool black = (last / kCells) % 2 == 0;
     const int lastCell = static_cast<int>(last % kCells);
     QTest::mouseRelease(editor.Handle(), Qt::LeftButton, {}, editor.InWindow(lastCell));
-    if (editor.window->Document(DocumentKind::Screen).IsBlack(lastCell % kColumns, lastCell / kColumns) != black)
+    if (editor.window->Document(DocumentKind::Screen)
+            .IsBlack(lastCell % kColumns, lastCell / kColumns) != black)
         state.SkipWithError("the last move did not paint its cell");
     else if (viewPaints->paints - paintsBefore != state.iterations())
         state.SkipWithError("not one repaint of the view per move");
-    state.counters["view_paints_per_event"] = benchmark::Counter(
-        viewPaints->paints - paintsBefore, benchmark::Counter::kAvgIterations);
-    state.counters["small_paints_per_event"] = benchmark::Counter(
-        smallPaints->paints - smallBefore, benchmark::Counter::kAvgIterations);
+    state.counters["view_paints_per_event"] =
+        benchmark::Counter(viewPaints->paints - paintsBefore, benchmark::Counter::kAvgIterations);
+    state.counters["small_paints_per_event"] =
+        benchmark::Counter(smallPaints->paints - smallBefore, benchmark::Counter::kAvgIterations);
     ReportRegion(state, viewPaints->lastRegion);
 }
 BENCHMARK(BM_PaintingMove)->Unit(benchmark::kMicrosecond);
@@ -286,8 +294,12 @@ void BM_StartupInProcess(benchmark::State& state, bool editor)
     }
     Record(state, std::string("inprocess_") + (editor ? "tamvero" : "minimal"), total);
 }
-BENCHMARK_CAPTURE(BM_StartupInProcess, tamvero, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartupInProcess, minimal, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartupInProcess, tamvero, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartupInProcess, minimal, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Start-up as a new process: from spawning the helper program until it says
 // its window has been painted (one byte through a pipe). The helper's exit is
@@ -316,7 +328,8 @@ void BM_StartupProcess(benchmark::State& state, bool editor)
 
         const auto start = Clock::now();
         pid_t child = 0;
-        const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+        const int spawned =
+            posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         if (spawned != 0) {
@@ -335,7 +348,8 @@ void BM_StartupProcess(benchmark::State& state, bool editor)
         waitpid(child, &status, 0);
         const double life = Seconds(Clock::now() - start);
         if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError((program + " did not paint its window and exit cleanly; run it by hand").c_str());
+            state.SkipWithError(
+                (program + " did not paint its window and exit cleanly; run it by hand").c_str());
             break;
         }
         state.SetIterationTime(seconds);
@@ -343,29 +357,33 @@ void BM_StartupProcess(benchmark::State& state, bool editor)
         whole += life;
     }
     Record(state, std::string("process_") + (editor ? "tamvero" : "minimal"), total);
-    state.counters["exit_ms"] =
-        benchmark::Counter(whole * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["exit_ms"] = benchmark::Counter(whole * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_StartupProcess, tamvero, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartupProcess, minimal, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartupProcess, minimal, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void PrintGoals()
 {
     const auto met = [](bool yes) { return yes ? "met" : "NOT met"; };
     std::printf("\nGoals (medians over the reported runs):\n");
     if (const double move = MedianSeconds("move"); move > 0)
-        std::printf("- one painting move under 0.2 ms: %s, %.1f us\n", met(move < 0.2e-3), move * 1e6);
+        std::printf("- one painting move under 0.2 ms: %s, %.1f us\n", met(move < 0.2e-3),
+                    move * 1e6);
     const double editor = MedianSeconds("process_tamvero");
     const double minimal = MedianSeconds("process_minimal");
     if (editor > 0 && minimal > 0)
-        std::printf("- start-up to the first paint, as processes, at most 1.3 times a minimal window: %s, "
-                    "%.1f ms against %.1f ms, %.2f times\n",
-                    met(editor / minimal <= 1.3), editor * 1e3, minimal * 1e3, editor / minimal);
+        std::printf(
+            "- start-up to the first paint, as processes, at most 1.3 times a minimal window: %s, "
+            "%.1f ms against %.1f ms, %.2f times\n",
+            met(editor / minimal <= 1.3), editor * 1e3, minimal * 1e3, editor / minimal);
     const double editorHere = MedianSeconds("inprocess_tamvero");
     const double minimalHere = MedianSeconds("inprocess_minimal");
     if (editorHere > 0 && minimalHere > 0)
-        std::printf("- start-up in this process, for reference: %.2f ms against %.2f ms, %.1f times\n",
-                    editorHere * 1e3, minimalHere * 1e3, editorHere / minimalHere);
+        std::printf(
+            "- start-up in this process, for reference: %.2f ms against %.2f ms, %.1f times\n",
+            editorHere * 1e3, minimalHere * 1e3, editorHere / minimalHere);
     std::printf("The repaint region of one move is in BM_PaintingMove's region_* counters "
                 "(one cell: 25 px in 1 rectangle at a device pixel ratio of 1).\n");
 }

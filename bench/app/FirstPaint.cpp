@@ -14,7 +14,8 @@ namespace {
 class FirstPaintWatcher : public QObject {
 public:
     FirstPaintWatcher(QWidget* window, std::function<void()> painted)
-        : QObject(window), painted_(std::move(painted))
+        : QObject(window),
+          painted_(std::move(painted))
     {
         window->installEventFilter(this);
     }
@@ -27,7 +28,8 @@ protected:
             watched->removeEventFilter(this);
             // The paint pass (parent first, then the children, then the
             // flush) runs inside one event; a queued call runs after it.
-            QMetaObject::invokeMethod(this, [this] { painted_(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { painted_(); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -25,8 +25,8 @@ void BM_TenThousandScreenSteps(benchmark::State& state)
         for (int i = 0; i < kSteps; ++i) {
             const int cell = i % (112 * 64);
             // Alternate colours per pass, so that every call changes a pixel.
-            const auto colour = (i / (112 * 64)) % 2 == 0 ? tamvero::Colour::Black
-                                                          : tamvero::Colour::White;
+            const auto colour =
+                (i / (112 * 64)) % 2 == 0 ? tamvero::Colour::Black : tamvero::Colour::White;
             window.DrawCell(tamvero::DocumentKind::Screen, cell % 112, cell / 112, colour);
         }
         const tamvero::bench::PeakMemory peak = meter.Peak();
@@ -44,7 +44,8 @@ BENCHMARK(BM_TenThousandScreenSteps)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     SetUpApplication();
     benchmark::Initialize(&argc, argv);

@@ -50,11 +50,11 @@ void SetMemoryCounters(benchmark::State& state, const tamvero::bench::PeakMemory
 {
     using benchmark::Counter;
     if (peak.heapBytes >= 0)
-        state.counters["heap_peak"] = Counter(static_cast<double>(peak.heapBytes), Counter::kDefaults,
-                                              Counter::OneK::kIs1024);
+        state.counters["heap_peak"] = Counter(static_cast<double>(peak.heapBytes),
+                                              Counter::kDefaults, Counter::OneK::kIs1024);
     if (peak.rssBytes >= 0)
-        state.counters["rss_peak"] = Counter(static_cast<double>(peak.rssBytes), Counter::kDefaults,
-                                             Counter::OneK::kIs1024);
+        state.counters["rss_peak"] =
+            Counter(static_cast<double>(peak.rssBytes), Counter::kDefaults, Counter::OneK::kIs1024);
 }
 
 // --- Our reader ------------------------------------------------------------
@@ -93,7 +93,8 @@ std::optional<std::vector<unsigned char>> QtArea(const QString& path)
     QImageReader reader(path);
     // Qt fills a clip rectangle's part outside the picture with 0, which
     // would read as black; the import's area stops at the picture's edge.
-    const QRect clip = QRect(0, 0, kAreaWidth, kAreaHeight).intersected(QRect(QPoint(0, 0), reader.size()));
+    const QRect clip =
+        QRect(0, 0, kAreaWidth, kAreaHeight).intersected(QRect(QPoint(0, 0), reader.size()));
     reader.setClipRect(clip);
     const QImage image = reader.read();
     if (image.isNull())
@@ -101,7 +102,8 @@ std::optional<std::vector<unsigned char>> QtArea(const QString& path)
     std::vector<unsigned char> black(static_cast<std::size_t>(kAreaWidth) * kAreaHeight, 0);
     for (int y = 0; y < std::min(clip.height(), image.height()); ++y) {
         for (int x = 0; x < std::min(clip.width(), image.width()); ++x)
-            black[static_cast<std::size_t>(y * kAreaWidth + x)] = (image.pixel(x, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+            black[static_cast<std::size_t>(y * kAreaWidth + x)] =
+                (image.pixel(x, y) & 0xFFFFFFu) == 0 ? 1 : 0;
     }
     return black;
 }
@@ -150,19 +152,22 @@ std::optional<std::string> FindConvert()
     return std::nullopt;
 }
 
-void BM_ImageMagick(benchmark::State& state, const BmpFile& file, const std::optional<std::string>& convert)
+void BM_ImageMagick(benchmark::State& state, const BmpFile& file,
+                    const std::optional<std::string>& convert)
 {
     if (!convert) {
-        state.SkipWithError("ImageMagick's convert not found on PATH (set TAMVERO_CONVERT): row skipped");
+        state.SkipWithError(
+            "ImageMagick's convert not found on PATH (set TAMVERO_CONVERT): row skipped");
         return;
     }
     // The nearest job to an import: load, crop to the area, save.
-    const std::string crop = std::to_string(kAreaWidth) + "x" + std::to_string(kAreaHeight) + "+0+0";
+    const std::string crop =
+        std::to_string(kAreaWidth) + "x" + std::to_string(kAreaHeight) + "+0+0";
     const fs::path out = file.path.parent_path() / ("crop-" + Label(file) + ".bmp");
     std::int64_t peakRss = 0;
     for (auto _ : state) {
-        const tamvero::bench::ChildResult run =
-            tamvero::bench::RunChild({*convert, file.path.string(), "-crop", crop, "+repage", out.string()});
+        const tamvero::bench::ChildResult run = tamvero::bench::RunChild(
+            {*convert, file.path.string(), "-crop", crop, "+repage", out.string()});
         if (!run.ok) {
             state.SkipWithError(run.error.c_str());
             break;
@@ -170,9 +175,9 @@ void BM_ImageMagick(benchmark::State& state, const BmpFile& file, const std::opt
         state.SetIterationTime(run.seconds);
         peakRss = std::max(peakRss, run.peakRssBytes);
     }
-    state.counters["child_rss_peak"] = benchmark::Counter(static_cast<double>(peakRss),
-                                                          benchmark::Counter::kDefaults,
-                                                          benchmark::Counter::OneK::kIs1024);
+    state.counters["child_rss_peak"] =
+        benchmark::Counter(static_cast<double>(peakRss), benchmark::Counter::kDefaults,
+                           benchmark::Counter::OneK::kIs1024);
 }
 
 // --- Goals -----------------------------------------------------------------
@@ -181,7 +186,10 @@ void BM_ImageMagick(benchmark::State& state, const BmpFile& file, const std::opt
 // each benchmark's median over repetitions, or its fastest run without them.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
-    explicit GoalReporter(OutputOptions options) : ConsoleReporter(options) {}
+    explicit GoalReporter(OutputOptions options)
+        : ConsoleReporter(options)
+    {
+    }
 
     struct Row {
         double seconds = 0;
@@ -194,7 +202,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || run.iterations == 0 || (run.run_type != Run::RT_Iteration && !median))
+            if (run.error_occurred || run.iterations == 0 ||
+                (run.run_type != Run::RT_Iteration && !median))
                 continue;
             // The name as registered, without the "/real_time" suffix.
             auto [it, added] = rows_.try_emplace(run.run_name.function_name);
@@ -237,8 +246,8 @@ void PrintGoals(const GoalReporter& reporter, const BmpFile& small, const BmpFil
             continue;
         }
         const double ratio = row->seconds / ours->seconds;
-        std::printf("  %-12s %.0fx slower than ReadBmpArea (goal: at least 100x) %s\n", other.c_str(), ratio,
-                    ratio >= 100 ? "met" : "MISSED");
+        std::printf("  %-12s %.0fx slower than ReadBmpArea (goal: at least 100x) %s\n",
+                    other.c_str(), ratio, ratio >= 100 ? "met" : "MISSED");
     }
     for (const char* counter : {"heap_peak", "rss_peak"}) {
         const auto it = ours->counters.find(counter);
@@ -250,8 +259,9 @@ void PrintGoals(const GoalReporter& reporter, const BmpFile& small, const BmpFil
     }
     if (oursSmall) {
         const double ratio = ours->seconds / oursSmall->seconds;
-        std::printf("  ReadBmpArea %s / %s time: %.2fx (goal: within 2x) %s\n", Label(large).c_str(),
-                    Label(small).c_str(), ratio, ratio <= 2 ? "met" : "MISSED");
+        std::printf("  ReadBmpArea %s / %s time: %.2fx (goal: within 2x) %s\n",
+                    Label(large).c_str(), Label(small).c_str(), ratio,
+                    ratio <= 2 ? "met" : "MISSED");
     }
 }
 
@@ -308,21 +318,25 @@ int main(int argc, char** argv)
         tamvero::bench::WriteBmp(file);
 
     const std::optional<std::string> convert = FindConvert();
-    benchmark::AddCustomContext("convert", convert ? *convert : "not found: ImageMagick rows skipped");
+    benchmark::AddCustomContext("convert",
+                                convert ? *convert : "not found: ImageMagick rows skipped");
     if (const std::int64_t floor = tamvero::bench::LauncherRssBytes(); floor >= 0)
-        benchmark::AddCustomContext("child_rss_floor", std::to_string(floor / 1024) +
-                                                           " KiB (the launcher's size; a smaller peak reads as this)");
+        benchmark::AddCustomContext("child_rss_floor",
+                                    std::to_string(floor / 1024) +
+                                        " KiB (the launcher's size; a smaller peak reads as this)");
     {
         QImageReader probe(QString::fromStdString(files.front().path.string()));
-        benchmark::AddCustomContext("qt_bmp_clip_rect",
-                                    probe.supportsOption(QImageIOHandler::ClipRect)
-                                        ? "read by the BMP plugin"
-                                        : "not supported by the BMP plugin: QImageReader reads the whole "
-                                          "picture, then copies the rectangle");
+        benchmark::AddCustomContext(
+            "qt_bmp_clip_rect",
+            probe.supportsOption(QImageIOHandler::ClipRect)
+                ? "read by the BMP plugin"
+                : "not supported by the BMP plugin: QImageReader reads the whole "
+                  "picture, then copies the rectangle");
     }
-    benchmark::AddCustomContext("memory", tamvero::bench::HeapCounting()
-                                              ? "heap_peak: malloc family replaced; rss_peak: VmHWM reset"
-                                              : "rss_peak only (VmHWM reset); heap not counted here");
+    benchmark::AddCustomContext("memory",
+                                tamvero::bench::HeapCounting()
+                                    ? "heap_peak: malloc family replaced; rss_peak: VmHWM reset"
+                                    : "rss_peak only (VmHWM reset); heap not counted here");
 
     for (const BmpFile& file : files) {
         benchmark::RegisterBenchmark(("ReadBmpArea/" + Label(file)).c_str(),
@@ -333,8 +347,9 @@ int main(int argc, char** argv)
                                      [&file](benchmark::State& s) { BM_QImageReader(s, file); })
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("ImageMagick/" + Label(file)).c_str(),
-                                     [&file, &convert](benchmark::State& s) { BM_ImageMagick(s, file, convert); })
+        benchmark::RegisterBenchmark(
+            ("ImageMagick/" + Label(file)).c_str(),
+            [&file, &convert](benchmark::State& s) { BM_ImageMagick(s, file, convert); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }

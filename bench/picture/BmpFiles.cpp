@@ -108,8 +108,10 @@ Bytes Rle8Row(int width, int y, Bytes* codes)
 void WriteRgb24(std::ofstream& out, int width, int height)
 {
     const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-    const Bytes headers = Headers(width, height, 24, 0, 0, stride * static_cast<std::uint32_t>(height));
-    out.write(reinterpret_cast<const char*>(headers.data()), static_cast<std::streamsize>(headers.size()));
+    const Bytes headers =
+        Headers(width, height, 24, 0, 0, stride * static_cast<std::uint32_t>(height));
+    out.write(reinterpret_cast<const char*>(headers.data()),
+              static_cast<std::streamsize>(headers.size()));
     Bytes row(stride, 0);
     for (int fileRow = 0; fileRow < height; ++fileRow) {
         const int y = height - 1 - fileRow;
@@ -117,7 +119,8 @@ void WriteRgb24(std::ofstream& out, int width, int height)
             const auto bgr = Rgb24Bgr(x, y);
             std::copy(bgr.begin(), bgr.end(), row.begin() + 3 * x);
         }
-        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+        out.write(reinterpret_cast<const char*>(row.data()),
+                  static_cast<std::streamsize>(row.size()));
     }
 }
 
@@ -134,7 +137,8 @@ void WriteRle8(std::ofstream& out, int width, int height)
         file.insert(file.end(), bgra.begin(), bgra.end());
     }
     file.insert(file.end(), codes.begin(), codes.end());
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
 }
 
 }  // namespace

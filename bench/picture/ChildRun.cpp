@@ -104,7 +104,8 @@ std::int64_t OwnRssBytes()
             rusage usage{};
             if (wait4(pid, &answer.status, 0, &usage) != pid)
                 answer.spawnError = errno;
-            answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            answer.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             answer.peakRssBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;  // in KiB
         }
         if (!WriteAll(out, &answer, sizeof answer))

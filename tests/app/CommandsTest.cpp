@@ -266,14 +266,27 @@ void CommandsTest::frameCountTyping_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shownWhileTyping");
     QTest::addColumn<int>("frameCount");
-    QTest::newRow("300") << "oboicadrs" << "300" << "300" << 255;
-    QTest::newRow("-3") << "menucadrs" << "-3" << "-3" << 0;
-    QTest::newRow("emptied") << "oboicadrs" << "" << "" << 0;
-    QTest::newRow("in range") << "menucadrs" << "12" << "12" << 12;
-    QTest::newRow("plus sign") << "oboicadrs" << "+7" << "+7" << 7;
-    QTest::newRow("letters are refused") << "oboicadrs" << "4a2" << "42" << 42;
-    QTest::newRow("more digits than a long") << "menucadrs" << "123456789012345678901234"
-                                            << "123456789012345678901234" << 255;
+    QTest::newRow("300") << "oboicadrs"
+                         << "300"
+                         << "300" << 255;
+    QTest::newRow("-3") << "menucadrs"
+                        << "-3"
+                        << "-3" << 0;
+    QTest::newRow("emptied") << "oboicadrs"
+                             << ""
+                             << "" << 0;
+    QTest::newRow("in range") << "menucadrs"
+                              << "12"
+                              << "12" << 12;
+    QTest::newRow("plus sign") << "oboicadrs"
+                               << "+7"
+                               << "+7" << 7;
+    QTest::newRow("letters are refused") << "oboicadrs"
+                                         << "4a2"
+                                         << "42" << 42;
+    QTest::newRow("more digits than a long") << "menucadrs"
+                                             << "123456789012345678901234"
+                                             << "123456789012345678901234" << 255;
 }
 
 void CommandsTest::frameCountTyping()
@@ -367,8 +380,7 @@ void CommandsTest::saveDialogsRememberTheirOwnName()
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             seen = true;
             QCOMPARE(dialog->objectName(), QStringLiteral("SaveDialog2"));
-            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(),
-                     QStringLiteral("logo"));
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("logo"));
             QCOMPARE(dialog->selectedFiles().value(0), logoPath);
             Dismiss(dialog);
         });
@@ -424,7 +436,8 @@ void CommandsTest::replacingAsksFirst()
     });
     ChooseMenu(*window, "File1", "Saveas1");
     QVERIFY(asked);
-    QCOMPARE(ReadAll(path), replace ? ExpectedFile(DocumentKind::PictureMessage, {{1, 2}}, 0) : old);
+    QCOMPARE(ReadAll(path),
+             replace ? ExpectedFile(DocumentKind::PictureMessage, {{1, 2}}, 0) : old);
 }
 
 // A failure ends the command and shows its text in the one error box; the
@@ -520,14 +533,20 @@ void CommandsTest::fullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
     QTest::newRow("closing parenthesis") << "Unknown picture file extension (.jpg)"
                                          << "Unknown picture file extension (.jpg)";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("slash is greater") << "Cannot open file /tmp/" << "Cannot open file /tmp/.";
-    QTest::newRow("comma is smaller") << "a," << "a,";
-    QTest::newRow("Cyrillic") << "Ошибка" << "Ошибка.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("slash is greater") << "Cannot open file /tmp/"
+                                      << "Cannot open file /tmp/.";
+    QTest::newRow("comma is smaller") << "a,"
+                                      << "a,";
+    QTest::newRow("Cyrillic") << "Ошибка"
+                              << "Ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void CommandsTest::fullStop()

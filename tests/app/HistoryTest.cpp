@@ -18,9 +18,7 @@ using namespace windowtest;
 
 namespace {
 
-
 DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
-
 
 // What the Edit menu offers: "Undo Paint" when enabled, "-" when disabled.
 QString Offered(TForm1& window, const char* name)
@@ -226,7 +224,8 @@ void HistoryTest::openSwitchesToTheFilesPage()
     QCOMPARE(BlackPixels(window->Document(Kind(page))), BlackPixels(saved));
     CompareViews(*window, page);
     if (Kind(page) == DocumentKind::Screen || Kind(page) == DocumentKind::Menu)
-        QCOMPARE(Find<FrameCountBox>(*window, page == 2 ? "oboicadrs" : "menucadrs")->FrameCount(), frames);
+        QCOMPARE(Find<FrameCountBox>(*window, page == 2 ? "oboicadrs" : "menucadrs")->FrameCount(),
+                 frames);
 
     const QString again = folder_->filePath("again");
     QCOMPARE(RunFileCommand(*window, "Saveas1", again), QString());
@@ -249,7 +248,8 @@ void HistoryTest::refusedOrDismissedOpenChangesNothing()
     QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", text),
              text + " is not a picture message, operator logo, screen or menu file.");
     const QString missing = folder_->filePath("missing");
-    QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", missing), "Cannot open file " + missing + ".");
+    QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", missing),
+             "Cannot open file " + missing + ".");
 
     WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     ChooseMenu(*window, "File1", "OpenPhoneFile1");

@@ -22,7 +22,6 @@ using namespace windowtest;
 
 namespace {
 
-
 using Colour24 = std::function<QRgb(int x, int y)>;
 
 // A 24-bit bottom-up BMP, written by hand so that every colour is exactly
@@ -122,20 +121,21 @@ void ImportTest::importedPictures_data()
     QTest::addColumn<QList<QPoint>>("black");
 
     using K = DocumentKind;
-    QTest::newRow("1-bit, the page's size") << 0 << "message.bmp" << Bmp1(72, 28)
-                                            << PatternIn(K::PictureMessage, 72, 28);
+    QTest::newRow("1-bit, the page's size")
+        << 0 << "message.bmp" << Bmp1(72, 28) << PatternIn(K::PictureMessage, 72, 28);
     QTest::newRow("200 x 100: its top-left corner")
         << 0 << "big.bmp" << Bmp1(200, 100) << PatternIn(K::PictureMessage, 200, 100);
     QTest::newRow("50 x 20: the rest white")
         << 0 << "small.bmp" << Bmp1(50, 20) << PatternIn(K::PictureMessage, 50, 20);
-    QTest::newRow("capitals: LOGO.BMP") << 1 << "LOGO.BMP" << Bmp1(72, 14)
-                                        << PatternIn(K::OperatorLogo, 72, 14);
-    QTest::newRow("a screen") << 2 << "screen.Bmp" << Bmp1(112, 64) << PatternIn(K::Screen, 112, 64);
+    QTest::newRow("capitals: LOGO.BMP")
+        << 1 << "LOGO.BMP" << Bmp1(72, 14) << PatternIn(K::OperatorLogo, 72, 14);
+    QTest::newRow("a screen") << 2 << "screen.Bmp" << Bmp1(112, 64)
+                              << PatternIn(K::Screen, 112, 64);
     QTest::newRow("a screen-sized picture on the menu page")
         << 3 << "screen.bmp" << Bmp1(112, 64) << PatternIn(K::Menu, 112, 64);
     // Only exactly (0, 0, 0) is black; the nearest colours are not.
-    const QList<QRgb> nearBlack = {qRgb(0, 0, 0), qRgb(1, 0, 0), qRgb(0, 1, 0), qRgb(0, 0, 1),
-                                   qRgb(128, 128, 128), qRgb(255, 255, 255)};
+    const QList<QRgb> nearBlack = {qRgb(0, 0, 0), qRgb(1, 0, 0),       qRgb(0, 1, 0),
+                                   qRgb(0, 0, 1), qRgb(128, 128, 128), qRgb(255, 255, 255)};
     QTest::newRow("24-bit near-black colours")
         << 1 << "colours.bmp"
         << Bmp24(72, 14, [&](int x, int y) { return nearBlack[(x + y) % nearBlack.size()]; })
@@ -147,7 +147,8 @@ void ImportTest::importedPictures_data()
                            black.append({x, y});
                return black;
            }();
-    QTest::newRow("0 bytes: a blank document") << 2 << "empty.bmp" << QByteArray() << QList<QPoint>();
+    QTest::newRow("0 bytes: a blank document")
+        << 2 << "empty.bmp" << QByteArray() << QList<QPoint>();
 }
 
 // The page's document becomes the file's top-left area, shows it in both
@@ -176,7 +177,8 @@ void ImportTest::importedPictures()
     CompareViews(*window, page);
     for (int other = 0; other < 4; ++other)
         if (other != page)
-            QCOMPARE(BlackPixels(window->Document(static_cast<DocumentKind>(other))), before[other]);
+            QCOMPARE(BlackPixels(window->Document(static_cast<DocumentKind>(other))),
+                     before[other]);
 
     // Saved as shown, with the box's frame count, which the import left alone.
     const QString saved = folder_->filePath(QStringLiteral("saved"));
@@ -201,7 +203,8 @@ void ImportTest::failedImportChangesNothing_data()
                          << "Unknown picture file extension (.jpg)";
     QTest::newRow("no extension") << 1 << "logo" << Bmp1(72, 14)
                                   << "Unknown picture file extension (.)";
-    QTest::newRow("ico") << 1 << "logo.ico" << Bmp1(72, 14) << "Unknown picture file extension (.ico)";
+    QTest::newRow("ico") << 1 << "logo.ico" << Bmp1(72, 14)
+                         << "Unknown picture file extension (.ico)";
     QTest::newRow("missing") << 2 << "missing.bmp" << QByteArray() << "Cannot open file %1.";
     QTest::newRow("not a bitmap") << 3 << "text.bmp" << QByteArray(100, 'x')
                                   << "Bitmap image is not valid.";
@@ -293,10 +296,12 @@ void ImportTest::filterShowsBitmapsInAnyCase()
 // takes the window's face colour; every other pixel keeps its value.
 void ImportTest::handsetIsRecolouredOnce()
 {
-    const QImage original = QImage(QStringLiteral(":/handset.bmp")).convertToFormat(QImage::Format_RGB32);
+    const QImage original =
+        QImage(QStringLiteral(":/handset.bmp")).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(original.size(), QSize(160, 334));
     const auto window = StartWindow();
-    const QImage shown = Find<PictureView>(*window, "Image3")->picture().convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        Find<PictureView>(*window, "Image3")->picture().convertToFormat(QImage::Format_RGB32);
     const QRgb face = window->palette().color(QPalette::Button).rgb();
     QVERIFY(qGray(face) != 0);
     QCOMPARE(shown.size(), original.size());

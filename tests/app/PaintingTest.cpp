@@ -13,7 +13,6 @@ using namespace windowtest;
 
 namespace {
 
-
 // One user action of a row.
 struct Step {
     enum Kind { Press, Move, Release, PickWhite } kind = Press;
@@ -105,21 +104,21 @@ void PaintingTest::painting_data()
     // The pointer stays with the view while the left button is held, also far
     // outside the window; -3 and -1 still lie in cell 0, -5 in cell -1.
     QTest::newRow("held left drag to negative positions on oboi")
-        << 2
-        << Steps{press({20, 50}), move({-3, 50}), move({-5, 70}), move({30, -1}),
-                 move({-200, 90}), move({80, -300}), move({-3, -1}), release({-3, -1})}
+        << 2 << Steps{press({20, 50}),  move({-3, 50}),   move({-5, 70}), move({30, -1}),
+                      move({-200, 90}), move({80, -300}), move({-3, -1}), release({-3, -1})}
         << QList<QPoint>{{0, 0}, {6, 0}, {0, 10}, {4, 10}};
     QTest::newRow("held left drag beyond the right and bottom edges of menu")
-        << 3
-        << Steps{press({445, 195}), move({450, 100}), move({100, 200}), move({900, 900}),
-                 move({455, 205}), release({455, 205})}
+        << 3 << Steps{press({445, 195}), move({450, 100}), move({100, 200}),
+                      move({900, 900}),  move({455, 205}), release({455, 205})}
         << QList<QPoint>{{89, 39}};
     QTest::newRow("right press paints, right drag does not")
-        << 1 << Steps{press({12, 12}, Qt::RightButton), move({40, 12}), move({40, 40}),
-                      release({40, 40}, Qt::RightButton)}
+        << 1
+        << Steps{press({12, 12}, Qt::RightButton), move({40, 12}), move({40, 40}),
+                 release({40, 40}, Qt::RightButton)}
         << QList<QPoint>{{2, 2}};
     QTest::newRow("middle press paints")
-        << 3 << Steps{press({5, 5}, Qt::MiddleButton), move({30, 5}), release({30, 5}, Qt::MiddleButton)}
+        << 3
+        << Steps{press({5, 5}, Qt::MiddleButton), move({30, 5}), release({30, 5}, Qt::MiddleButton)}
         << QList<QPoint>{{1, 1}};
     QTest::newRow("moves without a button paint nothing")
         << 0 << Steps{move({10, 10}), move({50, 50}), move({200, 100})} << QList<QPoint>{};
@@ -133,9 +132,8 @@ void PaintingTest::painting_data()
                  release({27, 12})}
         << QList<QPoint>{{1, 2}, {3, 2}, {5, 2}};
     QTest::newRow("white paints black cells white and leaves white ones")
-        << 1
-        << Steps{press({7, 12}), move({12, 12}), move({17, 12}), release({17, 12}), pickWhite(),
-                 press({12, 12}), move({30, 30}), release({30, 30})}
+        << 1 << Steps{press({7, 12}), move({12, 12}),  move({17, 12}), release({17, 12}),
+                      pickWhite(),    press({12, 12}), move({30, 30}), release({30, 30})}
         << QList<QPoint>{{1, 2}, {3, 2}};
     QTest::newRow("a drag that starts on picsmall paints nothing")
         << 0

@@ -60,8 +60,8 @@ void Move(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers)
         return;
     }
     const QPoint local = InWindow(widget, position);
-    QMouseEvent event(QEvent::MouseMove, local, WindowOf(widget)->mapToGlobal(local),
-                      Qt::NoButton, QGuiApplication::mouseButtons(), modifiers);
+    QMouseEvent event(QEvent::MouseMove, local, WindowOf(widget)->mapToGlobal(local), Qt::NoButton,
+                      QGuiApplication::mouseButtons(), modifiers);
     QGuiApplication::sendEvent(WindowOf(widget), &event);
 }
 
@@ -92,7 +92,8 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 void CompareViews(TForm1& window, int page)
 {
     const auto& document = window.Document(static_cast<tamvero::DocumentKind>(page));
-    QCOMPARE(Rendering(Find(window, kZoomedViews[page])), ExpectedRendering(document, tamvero::kZoom));
+    QCOMPARE(Rendering(Find(window, kZoomedViews[page])),
+             ExpectedRendering(document, tamvero::kZoom));
     QCOMPARE(Rendering(Find(window, kActualSizeViews[page])), ExpectedRendering(document, 1));
 }
 
@@ -139,8 +140,8 @@ void ChooseMenu(TForm1& window, const QString& menu, const QString& entry)
 
 void ClickColour(TForm1& window, int item)
 {
-    const auto buttons = Find<RadioGroup>(window, QStringLiteral("RadioGroup1"))
-                             ->findChildren<QRadioButton*>();
+    const auto buttons =
+        Find<RadioGroup>(window, QStringLiteral("RadioGroup1"))->findChildren<QRadioButton*>();
     QRadioButton* button = buttons.at(item);
     Click(button, QPoint(6, button->height() / 2));
     QVERIFY(button->isChecked());
@@ -165,7 +166,8 @@ bool ModalLoopRunning()
 // is shown and, to see a window that is already up, every few milliseconds.
 class ModalWatcher : public QObject {
 public:
-    explicit ModalWatcher(std::function<bool(QWidget*)> handler) : handler_(std::move(handler))
+    explicit ModalWatcher(std::function<bool(QWidget*)> handler)
+        : handler_(std::move(handler))
     {
         qApp->installEventFilter(this);
         timer_.setInterval(10);
@@ -223,10 +225,7 @@ private:
 
 }  // namespace
 
-void WhenModalWidget(const std::function<bool(QWidget*)>& handler)
-{
-    new ModalWatcher(handler);
-}
+void WhenModalWidget(const std::function<bool(QWidget*)>& handler) { new ModalWatcher(handler); }
 
 QImage Rendering(QWidget* view)
 {

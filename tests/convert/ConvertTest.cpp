@@ -32,7 +32,8 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
 void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Result {
@@ -81,8 +82,9 @@ bool Pattern(int x, int y) { return (x * 7 + y * 3) % 5 == 0 || y == 0 || x == 0
 
 // The editor's file for the same picture: a reset document painted pixel by
 // pixel, saved with WritePhoneFile.
-std::vector<std::uint8_t> EditorBytes(DocumentKind kind, int width, int height, bool (*black)(int, int),
-                                      int frameCount, const std::string& path)
+std::vector<std::uint8_t> EditorBytes(DocumentKind kind, int width, int height,
+                                      bool (*black)(int, int), int frameCount,
+                                      const std::string& path)
 {
     PhoneDocument document(kind);
     for (int y = 0; y < std::min(height, document.height()); ++y)
@@ -131,14 +133,15 @@ TEST_P(ConvertKindTest, BytesEqualTheEditorsFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ConvertKindTest,
-    ::testing::Values(KindCase{"picture-message", DocumentKind::PictureMessage, {}, 0},
-                      KindCase{"picture-message", DocumentKind::PictureMessage, {"--frames", "7"}, 0},  // ignored
-                      KindCase{"operator-logo", DocumentKind::OperatorLogo, {}, 0},
-                      KindCase{"screen", DocumentKind::Screen, {}, 19},
-                      KindCase{"screen", DocumentKind::Screen, {"--frames", "7"}, 7},
-                      KindCase{"screen", DocumentKind::Screen, {"--frames=0"}, 0},
-                      KindCase{"menu", DocumentKind::Menu, {}, 4},
-                      KindCase{"menu", DocumentKind::Menu, {"--frames", "255"}, 255}));
+    ::testing::Values(
+        KindCase{"picture-message", DocumentKind::PictureMessage, {}, 0},
+        KindCase{"picture-message", DocumentKind::PictureMessage, {"--frames", "7"}, 0},  // ignored
+        KindCase{"operator-logo", DocumentKind::OperatorLogo, {}, 0},
+        KindCase{"screen", DocumentKind::Screen, {}, 19},
+        KindCase{"screen", DocumentKind::Screen, {"--frames", "7"}, 7},
+        KindCase{"screen", DocumentKind::Screen, {"--frames=0"}, 0},
+        KindCase{"menu", DocumentKind::Menu, {}, 4},
+        KindCase{"menu", DocumentKind::Menu, {"--frames", "255"}, 255}));
 
 // A phone file as INPUT, for each kind, saved with a frame count that is not
 // the kind's default, so that a count falling back to the default shows.
@@ -261,7 +264,8 @@ TEST_F(ConvertTest, BmpToBmpGivesTheDocumentsArea)
         EXPECT_EQ(area.pictureHeight, layout.height);
         for (int y = 0; y < layout.height; ++y)
             for (int x = 0; x < layout.width; ++x)
-                ASSERT_EQ(area.IsBlack(x, y), y < layout.height - 3 && Pattern(x, y)) << "at " << x << ", " << y;
+                ASSERT_EQ(area.IsBlack(x, y), y < layout.height - 3 && Pattern(x, y))
+                    << "at " << x << ", " << y;
     }
 }
 
@@ -269,7 +273,8 @@ TEST(IsBmpName, LooksAtTheEndOfTheNameOnly)
 {
     for (const char* name : {"out.bmp", "OUT.BMP", "a/b.bMp", ".bmp", "dir.scr/x.bmp"})
         EXPECT_TRUE(IsBmpName(name)) << name;
-    for (const char* name : {"out", "outbmp", "out.bm", "out.bmp.scr", "out.bmpx", "dir.bmp/out", "bmp", ""})
+    for (const char* name :
+         {"out", "outbmp", "out.bm", "out.bmp.scr", "out.bmpx", "dir.bmp/out", "bmp", ""})
         EXPECT_FALSE(IsBmpName(name)) << name;
 }
 
@@ -291,7 +296,8 @@ TEST_F(ConvertTest, HelpGoesToStandardOutput)
 }
 
 // Bad usage: exit 2, the reason and the usage on standard error, no file.
-class UsageTest : public ConvertTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class UsageTest : public ConvertTest,
+                  public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(UsageTest, ExitsWithStatus2)
 {
@@ -313,22 +319,23 @@ TEST_P(UsageTest, ExitsWithStatus2)
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, UsageTest,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"screen"},
-                      std::vector<std::string>{"screen", "IN"},
-                      std::vector<std::string>{"screen", "IN", "OUT", "extra"},
-                      std::vector<std::string>{"wallpaper", "IN", "OUT"},
-                      std::vector<std::string>{"Screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "256", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "-1", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "+5", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "1.5", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "99999999999999999999", "screen", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "x", "menu", "IN", "OUT"},
-                      std::vector<std::string>{"--frames=", "menu", "IN", "OUT"},
-                      std::vector<std::string>{"--frames", "1", "--frames", "2", "menu", "IN", "OUT"},
-                      std::vector<std::string>{"screen", "IN", "OUT", "--frames"},
-                      std::vector<std::string>{"--verbose", "screen", "IN", "OUT"}));
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"screen"},
+        std::vector<std::string>{"screen", "IN"},
+        std::vector<std::string>{"screen", "IN", "OUT", "extra"},
+        std::vector<std::string>{"wallpaper", "IN", "OUT"},
+        std::vector<std::string>{"Screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "256", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "-1", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "+5", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "1.5", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "99999999999999999999", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "x", "menu", "IN", "OUT"},
+        std::vector<std::string>{"--frames=", "menu", "IN", "OUT"},
+        std::vector<std::string>{"--frames", "1", "--frames", "2", "menu", "IN", "OUT"},
+        std::vector<std::string>{"screen", "IN", "OUT", "--frames"},
+        std::vector<std::string>{"--verbose", "screen", "IN", "OUT"}));
 
 // A failed import or save: exit 1, the editor's message with its full stop
 // rule, and OUTPUT neither created nor changed.
@@ -382,10 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"missing input", "missing.bmp", {}, "Cannot open file @."},
         // Ends in ')', so no full stop is added.
-        FailureCase{"not a bmp name", "picture.png", {'B', 'M'}, "Unknown picture file extension (.png)"},
+        FailureCase{
+            "not a bmp name", "picture.png", {'B', 'M'}, "Unknown picture file extension (.png)"},
         FailureCase{"no extension", "picture", {'B', 'M'}, "Unknown picture file extension (.)"},
         FailureCase{"short file", "short.bmp", {'B', 'M', 0, 0}, "Stream read error."},
-        FailureCase{"not a bitmap", "text.bmp", std::vector<std::uint8_t>(40, 'x'), "Bitmap image is not valid."},
+        FailureCase{"not a bitmap", "text.bmp", std::vector<std::uint8_t>(40, 'x'),
+                    "Bitmap image is not valid."},
         // Not quite a phone file (a screen file's length and header, but not
         // ending in 0): left to the BMP import, whose messages stay its own.
         FailureCase{"almost a screen file named .bmp", "almost.bmp", AlmostScreenFile(),
@@ -436,7 +445,8 @@ TEST(AsShown, AddsAFullStopAfterCharactersAboveIt)
 TEST(ConvertProgram, ExitStatusesReachTheShell)
 {
     auto status = [](const std::string& args) {
-        const int raw = std::system((std::string("'") + TAMVERO_CONVERT_EXE + "' " + args + " >/dev/null 2>&1").c_str());
+        const int raw = std::system(
+            (std::string("'") + TAMVERO_CONVERT_EXE + "' " + args + " >/dev/null 2>&1").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
     EXPECT_EQ(status("--help"), 0);

@@ -8,7 +8,10 @@ using namespace tamvero;
 
 namespace {
 
-std::vector<std::uint8_t> Image(const PhoneDocument& d) { return {d.FileImage().begin(), d.FileImage().end()}; }
+std::vector<std::uint8_t> Image(const PhoneDocument& d)
+{
+    return {d.FileImage().begin(), d.FileImage().end()};
+}
 
 struct ResetCase {
     DocumentKind kind;
@@ -56,7 +59,8 @@ TEST(DocumentTest, PositionsOutsideAreWhiteAndCannotBePainted)
         EXPECT_FALSE(document.IsBlack(x, y));
         EXPECT_EQ(document.Pixel(x, y), Colour::White);
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), before);
+    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()),
+              before);
 }
 
 TEST(DocumentTest, SetPixelReportsOnlyRealChanges)
@@ -100,7 +104,8 @@ TEST(PixelChangeTest, ApplyingUndoesAndApplyingAgainRedoes)
     const auto change = PixelChange::Between(DocumentKind::Screen, before, after);
     EXPECT_FALSE(change.Empty());
     change.ApplyTo(document);
-    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), before);
+    EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()),
+              before);
     change.ApplyTo(document);
     EXPECT_EQ(std::vector<std::uint8_t>(document.Pixels().begin(), document.Pixels().end()), after);
     EXPECT_LE(change.MemoryBytes(), sizeof(PixelChange) + 896);
@@ -111,7 +116,7 @@ TEST(PixelChangeTest, PixelFlippedTwiceInOneStepIsNoChange)
     PixelChange change(DocumentKind::OperatorLogo);
     change.Flip(71, 13);
     change.Flip(71, 13);
-    change.Flip(-1, 0);   // outside: ignored
+    change.Flip(-1, 0);  // outside: ignored
     change.Flip(72, 0);
     EXPECT_TRUE(change.Empty());
 }

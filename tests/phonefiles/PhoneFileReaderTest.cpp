@@ -47,8 +47,7 @@ TEST_P(RoundTripTest, ReadingAndSavingAgainGivesTheSameBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, RoundTripTest,
-                         ::testing::ValuesIn(kAllKinds),
+INSTANTIATE_TEST_SUITE_P(AllKinds, RoundTripTest, ::testing::ValuesIn(kAllKinds),
                          [](const auto& param) { return std::string(KindName(param.param)); });
 
 std::vector<std::uint8_t> Blank(K kind, int frames = 19)
@@ -57,7 +56,8 @@ std::vector<std::uint8_t> Blank(K kind, int frames = 19)
     return Bytes(PackPhoneFile(document, frames));
 }
 
-std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t offset, std::uint8_t value)
+std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t offset,
+                               std::uint8_t value)
 {
     bytes.at(offset) = value;
     return bytes;
@@ -80,21 +80,21 @@ TEST_P(RefusalTest, IsNoneOfTheFourLayouts) { EXPECT_FALSE(DecodePhoneFile(GetPa
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
-    ::testing::Values(
-        RefusalCase{"empty", {}},
-        RefusalCase{"message one byte short", Resized(Blank(K::PictureMessage), 262)},
-        RefusalCase{"message one byte long", Resized(Blank(K::PictureMessage), 264)},
-        RefusalCase{"message version", With(Blank(K::PictureMessage), 0, 0x31)},
-        RefusalCase{"message bitmap length", With(Blank(K::PictureMessage), 6, 0x01)},
-        RefusalCase{"message depth", With(Blank(K::PictureMessage), 10, 0x02)},
-        RefusalCase{"logo height", With(Blank(K::OperatorLogo), 2, 0x0F)},
-        RefusalCase{"logo one byte long", Resized(Blank(K::OperatorLogo), 131)},
-        RefusalCase{"screen fixed byte", With(Blank(K::Screen), 3, 0x81)},
-        RefusalCase{"screen final byte", With(Blank(K::Screen), 900, 0x01)},
-        RefusalCase{"screen width", With(Blank(K::Screen), 0, 0x71)},
-        RefusalCase{"menu fixed byte", With(Blank(K::Menu), 4, 0x00)},
-        RefusalCase{"menu as long as a screen", Resized(Blank(K::Menu), 901)},
-        RefusalCase{"a BMP", {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, 0, 0, 40, 0}}),
+    ::testing::Values(RefusalCase{"empty", {}},
+                      RefusalCase{"message one byte short", Resized(Blank(K::PictureMessage), 262)},
+                      RefusalCase{"message one byte long", Resized(Blank(K::PictureMessage), 264)},
+                      RefusalCase{"message version", With(Blank(K::PictureMessage), 0, 0x31)},
+                      RefusalCase{"message bitmap length", With(Blank(K::PictureMessage), 6, 0x01)},
+                      RefusalCase{"message depth", With(Blank(K::PictureMessage), 10, 0x02)},
+                      RefusalCase{"logo height", With(Blank(K::OperatorLogo), 2, 0x0F)},
+                      RefusalCase{"logo one byte long", Resized(Blank(K::OperatorLogo), 131)},
+                      RefusalCase{"screen fixed byte", With(Blank(K::Screen), 3, 0x81)},
+                      RefusalCase{"screen final byte", With(Blank(K::Screen), 900, 0x01)},
+                      RefusalCase{"screen width", With(Blank(K::Screen), 0, 0x71)},
+                      RefusalCase{"menu fixed byte", With(Blank(K::Menu), 4, 0x00)},
+                      RefusalCase{"menu as long as a screen", Resized(Blank(K::Menu), 901)},
+                      RefusalCase{"a BMP",
+                                  {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, 0, 0, 40, 0}}),
     [](const auto& param) {
         std::string name = param.param.what;
         for (char& c : name)
@@ -123,7 +123,8 @@ std::string ReadMessage(const std::string& name)
 
 TEST(PhoneFileReaderTest, FilesAreReadOrRefusedByName)
 {
-    const fs::path folder = fs::temp_directory_path() / ("tamvero-reader-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("tamvero-reader-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path logo = folder / "logo.otb";
     PhoneDocument document(K::OperatorLogo);
@@ -137,7 +138,8 @@ TEST(PhoneFileReaderTest, FilesAreReadOrRefusedByName)
     std::ofstream(text) << std::string(5000, 'x');
     EXPECT_EQ(ReadMessage(text.string()),
               text.string() + " is not a picture message, operator logo, screen or menu file");
-    EXPECT_EQ(ReadMessage((folder / "missing").string()), "Cannot open file " + (folder / "missing").string());
+    EXPECT_EQ(ReadMessage((folder / "missing").string()),
+              "Cannot open file " + (folder / "missing").string());
     EXPECT_EQ(ReadMessage(folder.string()), "Cannot open file " + folder.string());
     fs::remove_all(folder);
 }

@@ -60,11 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BitCase{K::PictureMessage, 0, 0, 11, 0x80}, BitCase{K::PictureMessage, 7, 0, 11, 0x01},
         BitCase{K::PictureMessage, 8, 0, 12, 0x80}, BitCase{K::PictureMessage, 0, 1, 20, 0x80},
-        BitCase{K::PictureMessage, 71, 27, 262, 0x01},
-        BitCase{K::OperatorLogo, 0, 0, 4, 0x80}, BitCase{K::OperatorLogo, 71, 13, 129, 0x01},
-        BitCase{K::Screen, 0, 0, 4, 0x01}, BitCase{K::Screen, 0, 7, 4, 0x80},
-        BitCase{K::Screen, 0, 8, 116, 0x01}, BitCase{K::Screen, 111, 0, 115, 0x01},
-        BitCase{K::Screen, 111, 63, 899, 0x80},
+        BitCase{K::PictureMessage, 71, 27, 262, 0x01}, BitCase{K::OperatorLogo, 0, 0, 4, 0x80},
+        BitCase{K::OperatorLogo, 71, 13, 129, 0x01}, BitCase{K::Screen, 0, 0, 4, 0x01},
+        BitCase{K::Screen, 0, 7, 4, 0x80}, BitCase{K::Screen, 0, 8, 116, 0x01},
+        BitCase{K::Screen, 111, 0, 115, 0x01}, BitCase{K::Screen, 111, 63, 899, 0x80},
         BitCase{K::Menu, 0, 0, 5, 0x01}, BitCase{K::Menu, 89, 0, 94, 0x01},
         BitCase{K::Menu, 0, 8, 95, 0x01}, BitCase{K::Menu, 89, 39, 454, 0x80}));
 
@@ -86,8 +85,7 @@ TEST_P(AllBlackTest, EveryDataBitSetExceptTheScreensFinalByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, AllBlackTest,
-                         ::testing::ValuesIn(kAllKinds),
+INSTANTIATE_TEST_SUITE_P(AllKinds, AllBlackTest, ::testing::ValuesIn(kAllKinds),
                          [](const auto& param) { return std::string(KindName(param.param)); });
 
 TEST(PhoneFileTest, BandPackingOfAColumnAndARow)
@@ -137,9 +135,10 @@ class WriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() /
-                  ("tamvero-write-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() /
+            ("tamvero-write-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -156,7 +155,8 @@ TEST_F(WriteTest, FilesHaveTheirExactLengthsEvenOverALongerFile)
         WritePhoneFile(document, target.string(), 19);
         const auto bytes = ReadAll(target);
         ASSERT_EQ(bytes.size(), LayoutOf(kind).fileBytes);
-        EXPECT_EQ(bytes, std::vector<std::uint8_t>(document.FileImage().begin(), document.FileImage().end()));
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(document.FileImage().begin(),
+                                                   document.FileImage().end()));
     }
 }
 

@@ -77,7 +77,8 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        fs::permissions(folder_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+        fs::permissions(folder_,
+                        fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     }
     void TearDown() override
     {
@@ -110,14 +111,23 @@ std::string Message(const std::string& fileName)
 
 TEST(IoErrorMessageTest, SystemErrorsBecomeTheEditorsMessages)
 {
-    for (auto [error, message] : std::initializer_list<std::pair<int, const char*>>{
-             {ENOENT, "Invalid filename"}, {ENOTDIR, "Invalid filename"},
-             {ENAMETOOLONG, "Invalid filename"}, {ELOOP, "Invalid filename"},
-             {EACCES, "File access denied"}, {EPERM, "File access denied"},
-             {EROFS, "File access denied"}, {EISDIR, "File access denied"},
-             {ETXTBSY, "File access denied"}, {EMFILE, "Too many open files"},
-             {ENFILE, "Too many open files"}, {ENOSPC, "Disk full"}, {EDQUOT, "Disk full"},
-             {EFBIG, "Disk full"}, {EIO, "I/O error 5"}, {EBUSY, "I/O error 16"}})
+    for (auto [error, message] :
+         std::initializer_list<std::pair<int, const char*>>{{ENOENT, "Invalid filename"},
+                                                            {ENOTDIR, "Invalid filename"},
+                                                            {ENAMETOOLONG, "Invalid filename"},
+                                                            {ELOOP, "Invalid filename"},
+                                                            {EACCES, "File access denied"},
+                                                            {EPERM, "File access denied"},
+                                                            {EROFS, "File access denied"},
+                                                            {EISDIR, "File access denied"},
+                                                            {ETXTBSY, "File access denied"},
+                                                            {EMFILE, "Too many open files"},
+                                                            {ENFILE, "Too many open files"},
+                                                            {ENOSPC, "Disk full"},
+                                                            {EDQUOT, "Disk full"},
+                                                            {EFBIG, "Disk full"},
+                                                            {EIO, "I/O error 5"},
+                                                            {EBUSY, "I/O error 16"}})
         EXPECT_EQ(IoErrorMessage(error), message) << error;
 }
 

@@ -41,7 +41,8 @@ inline void PutU32(Bytes& b, std::size_t at, std::uint32_t v)
 
 inline std::uint32_t GetU32(const Bytes& b, std::size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 struct BmpParams {
@@ -107,8 +108,10 @@ inline Bytes HeaderAndTable(const BmpParams& p, std::uint32_t compression, std::
 // An uncompressed file; with masks, compression 3.
 inline Bytes WriteBmp(const BmpParams& p)
 {
-    const std::size_t stride = (static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.bitCount) + 31) / 32 * 4;
-    Bytes b = HeaderAndTable(p, p.masks.empty() ? 0 : 3, stride * static_cast<std::size_t>(p.height));
+    const std::size_t stride =
+        (static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.bitCount) + 31) / 32 * 4;
+    Bytes b =
+        HeaderAndTable(p, p.masks.empty() ? 0 : 3, stride * static_cast<std::size_t>(p.height));
     for (int r = 0; r < p.height; ++r) {
         const int y = p.topDown ? r : p.height - 1 - r;
         Bytes row(stride, 0);
@@ -116,14 +119,19 @@ inline Bytes WriteBmp(const BmpParams& p)
             const std::uint32_t v = p.pixel(x, y);
             const auto ux = static_cast<std::size_t>(x);
             switch (p.bitCount) {
-            case 1: row[ux / 8] = static_cast<std::uint8_t>(row[ux / 8] | ((v & 1u) << (7 - ux % 8))); break;
-            case 4: row[ux / 2] = static_cast<std::uint8_t>(row[ux / 2] | ((v & 15u) << (ux % 2 == 0 ? 4 : 0))); break;
+            case 1:
+                row[ux / 8] = static_cast<std::uint8_t>(row[ux / 8] | ((v & 1u) << (7 - ux % 8)));
+                break;
+            case 4:
+                row[ux / 2] =
+                    static_cast<std::uint8_t>(row[ux / 2] | ((v & 15u) << (ux % 2 == 0 ? 4 : 0)));
+                break;
             case 8: row[ux] = static_cast<std::uint8_t>(v); break;
             case 16: PutU16(row, ux * 2, v); break;
             case 24:
-                row[ux * 3] = static_cast<std::uint8_t>(v);          // blue
-                row[ux * 3 + 1] = static_cast<std::uint8_t>(v >> 8);  // green
-                row[ux * 3 + 2] = static_cast<std::uint8_t>(v >> 16); // red
+                row[ux * 3] = static_cast<std::uint8_t>(v);            // blue
+                row[ux * 3 + 1] = static_cast<std::uint8_t>(v >> 8);   // green
+                row[ux * 3 + 2] = static_cast<std::uint8_t>(v >> 16);  // red
                 break;
             case 32: PutU32(row, ux * 4, v); break;
             default: break;

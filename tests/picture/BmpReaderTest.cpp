@@ -108,7 +108,8 @@ void WriteFile(const fs::path& path, const Bytes& bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -122,7 +123,10 @@ struct NameCase {
     const char* message;  // "" = loads; "@" stands for the name as given
 };
 
-std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << '"' << c.name << '"'; }
+std::ostream& operator<<(std::ostream& out, const NameCase& c)
+{
+    return out << '"' << c.name << '"';
+}
 
 class FileNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -157,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, FileNameTest,
     ::testing::Values(
         NameCase{"LOGO.BMP", Content::Picture, ""},  // compared without regard to case
-        NameCase{"logo.bMp", Content::Picture, ""},
-        NameCase{"two.dots.bmp", Content::Picture, ""},
+        NameCase{"logo.bMp", Content::Picture, ""}, NameCase{"two.dots.bmp", Content::Picture, ""},
         NameCase{"logo.jpg", Content::Picture, "Unknown picture file extension (.jpg)"},
         // The platform would load these as pictures without pixels; they get
         // the message of any other extension.
@@ -199,7 +202,8 @@ TEST(EmptyFile, IsAPictureOfNoPixels)
 {
     TempDir dir;
     WriteFile(dir.path() / "empty.bmp", {});
-    for (const BmpArea& area : {ReadBmpArea((dir.path() / "empty.bmp").string(), 72, 28), DecodeBmpArea({}, 72, 28)}) {
+    for (const BmpArea& area :
+         {ReadBmpArea((dir.path() / "empty.bmp").string(), 72, 28), DecodeBmpArea({}, 72, 28)}) {
         EXPECT_EQ(area.pictureWidth, 0);
         EXPECT_EQ(area.pictureHeight, 0);
         ASSERT_EQ(area.black.size(), 72u * 28u);
@@ -220,9 +224,15 @@ std::ostream& operator<<(std::ostream& out, const ContentCase& c) { return out <
 
 class BadContentTest : public ::testing::TestWithParam<ContentCase> {};
 
-TEST_P(BadContentTest, GivesItsMessage) { EXPECT_EQ(DecodeMessage(GetParam().bytes), GetParam().message); }
+TEST_P(BadContentTest, GivesItsMessage)
+{
+    EXPECT_EQ(DecodeMessage(GetParam().bytes), GetParam().message);
+}
 
-Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Prefix(const Bytes& b, std::size_t n)
+{
+    return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 std::vector<ContentCase> BadContents()
 {
@@ -254,7 +264,8 @@ std::vector<ContentCase> BadContents()
         {"file header only", Prefix(b24, 14), kStream},
         {"info header cut short", Prefix(b24, 30), kStream},
         {"no BM", With(b24, [](Bytes& x) { x[1] = 'A'; }), kNotValid},
-        {"no BM, info header cut short", With(Prefix(b24, 20), [](Bytes& x) { x[0] = 'b'; }), kNotValid},
+        {"no BM, info header cut short", With(Prefix(b24, 20), [](Bytes& x) { x[0] = 'b'; }),
+         kNotValid},
         {"0 planes", field16(b24, kPlanesField, 0), kNotValid},
         {"2 planes", field16(b24, kPlanesField, 2), kNotValid},
         {"header size 41", field32(b24, kHeaderSizeField, 41), kNotValid},
@@ -272,11 +283,14 @@ std::vector<ContentCase> BadContents()
         {"negative width", field32(b24, kWidthField, static_cast<std::uint32_t>(-4)), kNotValid},
         {"height 0", field32(b24, kHeightField, 0), kNotValid},
         {"height -2^31", field32(b24, kHeightField, 0x80000000u), kNotValid},
-        {"top-down run-length data", field32(rle8, kHeightField, static_cast<std::uint32_t>(-2)), kNotValid},
+        {"top-down run-length data", field32(rle8, kHeightField, static_cast<std::uint32_t>(-2)),
+         kNotValid},
         {"masks cut short", Prefix(bitFields, 14 + 40 + 8), kStream},
         {"colour table cut short", Prefix(b8, 14 + 40 + 6), kStream},
         {"colour table declared past the end",
-         With(field32(b8, kColoursUsedField, 1000), [](Bytes& x) { PutU32(x, kDataOffsetField, 0); }), kStream},
+         With(field32(b8, kColoursUsedField, 1000),
+              [](Bytes& x) { PutU32(x, kDataOffsetField, 0); }),
+         kStream},
         // The top row comes last in a bottom-up file.
         {"pixel data one byte short", Prefix(b24, b24.size() - 1), kStream},
         {"pixel data offset past the end", field32(b24, kDataOffsetField, 100000), kStream},
@@ -350,33 +364,60 @@ BmpParams Depth(int bits, std::vector<Rgb> palette = {}, std::vector<std::uint32
     return p;
 }
 
-const std::vector<Rgb> kNearBlack = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {128, 128, 128}, {255, 255, 255}};
+const std::vector<Rgb> kNearBlack = {{0, 0, 0}, {1, 0, 0},       {0, 1, 0},
+                                     {0, 0, 1}, {128, 128, 128}, {255, 255, 255}};
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, ColourTest,
     ::testing::Values(
         // black, (1,0,0), (0,1,0), (0,0,1), grey, white
-        ColourCase{"24 bits", Depth(24), {0x000000, 0x010000, 0x000100, 0x000001, 0x808080, 0xFFFFFF}, "#....."},
+        ColourCase{"24 bits",
+                   Depth(24),
+                   {0x000000, 0x010000, 0x000100, 0x000001, 0x808080, 0xFFFFFF},
+                   "#....."},
         // The fourth byte (alpha or unused) plays no part.
-        ColourCase{"32 bits", Depth(32), {0xFF000000, 0x00010000, 0x00000100, 0x00000001, 0x00808080, 0x00FFFFFF}, "#....."},
-        ColourCase{"16 bits, 5-5-5", Depth(16), {0x8000, 0x0400, 0x0020, 0x0001, 0x4210, 0x7FFF}, "#....."},
-        ColourCase{"16 bits, 5-6-5 fields", Depth(16, {}, {0xF800, 0x07E0, 0x001F}),
-                   {0x0000, 0x0800, 0x0020, 0x0001, 0x8410, 0xFFFF}, "#....."},
+        ColourCase{"32 bits",
+                   Depth(32),
+                   {0xFF000000, 0x00010000, 0x00000100, 0x00000001, 0x00808080, 0x00FFFFFF},
+                   "#....."},
+        ColourCase{"16 bits, 5-5-5",
+                   Depth(16),
+                   {0x8000, 0x0400, 0x0020, 0x0001, 0x4210, 0x7FFF},
+                   "#....."},
+        ColourCase{"16 bits, 5-6-5 fields",
+                   Depth(16, {}, {0xF800, 0x07E0, 0x001F}),
+                   {0x0000, 0x0800, 0x0020, 0x0001, 0x8410, 0xFFFF},
+                   "#....."},
         // Fields narrower than 8 bits: the smallest nonzero value is not black;
         // bits outside every field play no part.
-        ColourCase{"16 bits, 2-3-1 fields", Depth(16, {}, {0x30, 0x0E, 0x01}),
-                   {0x0000, 0x0010, 0x0002, 0x0001, 0xFFC0, 0x003F}, "#...#."},
+        ColourCase{"16 bits, 2-3-1 fields",
+                   Depth(16, {}, {0x30, 0x0E, 0x01}),
+                   {0x0000, 0x0010, 0x0002, 0x0001, 0xFFC0, 0x003F},
+                   "#...#."},
         // Fields wider than 8 bits keep their top 8: red 1 of 1023 is 0.
-        ColourCase{"32 bits, 10-10-10 fields", Depth(32, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}),
-                   {0xC0000000, 0x00100000, 0x00400000, 0x000003FF, 0x000FFC00, 0x00000000}, "##...#"},
+        ColourCase{"32 bits, 10-10-10 fields",
+                   Depth(32, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}),
+                   {0xC0000000, 0x00100000, 0x00400000, 0x000003FF, 0x000FFC00, 0x00000000},
+                   "##...#"},
         ColourCase{"8 bits, near-black table", Depth(8, kNearBlack), {0, 1, 2, 3, 4, 5}, "#....."},
         ColourCase{"4 bits, near-black table", Depth(4, kNearBlack), {5, 4, 3, 2, 1, 0}, ".....#"},
-        ColourCase{"1 bit, white and black", Depth(1, {{255, 255, 255}, {0, 0, 0}}), {0, 1, 1, 0, 1, 0}, ".##.#."},
-        ColourCase{"8 bits, two black entries", Depth(8, {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {0, 0, 0}}),
-                   {0, 1, 2, 3, 1, 0}, ".#.##."},
+        ColourCase{"1 bit, white and black",
+                   Depth(1, {{255, 255, 255}, {0, 0, 0}}),
+                   {0, 1, 1, 0, 1, 0},
+                   ".##.#."},
+        ColourCase{"8 bits, two black entries",
+                   Depth(8, {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {0, 0, 0}}),
+                   {0, 1, 2, 3, 1, 0},
+                   ".#.##."},
         // An index beyond the table is black, as in common browsers.
-        ColourCase{"8 bits, index beyond the table", Depth(8, {{255, 255, 255}, {1, 1, 1}}), {0, 1, 2, 255, 0, 1}, "..##.."},
-        ColourCase{"4 bits, index beyond the table", Depth(4, {{255, 255, 255}}), {0, 15, 0, 1, 0, 0}, ".#.#.."}));
+        ColourCase{"8 bits, index beyond the table",
+                   Depth(8, {{255, 255, 255}, {1, 1, 1}}),
+                   {0, 1, 2, 255, 0, 1},
+                   "..##.."},
+        ColourCase{"4 bits, index beyond the table",
+                   Depth(4, {{255, 255, 255}}),
+                   {0, 15, 0, 1, 0, 0},
+                   ".#.#.."}));
 
 // ---------------------------------------------------------------------------
 // The area against the picture's size.
@@ -417,7 +458,9 @@ TEST(Area, TopDownAndBottomUpGiveTheSamePicture)
         p.bitCount = bits;
         if (bits <= 8)
             p.palette = {{9, 9, 9}, {0, 0, 0}};
-        p.pixel = [&](int x, int y) { return bits <= 8 ? (black(x, y) ? 1u : 0u) : (black(x, y) ? 0u : 0x090909u); };
+        p.pixel = [&](int x, int y) {
+            return bits <= 8 ? (black(x, y) ? 1u : 0u) : (black(x, y) ? 0u : 0x090909u);
+        };
         const std::string expected = Expected(10, 6, black);
         EXPECT_EQ(Decode(WriteBmp(p), 10, 6), expected) << bits << " bits, bottom-up";
         p.topDown = true;
@@ -447,8 +490,9 @@ TEST_P(RowLayoutTest, PixelsLandWhereTheyBelong)
         return black(x, y) ? 0 : (bits == 16 ? 0x7FFF : 0xFFFFFF);
     };
     // Three columns and a row past the edges stay white.
-    EXPECT_EQ(Decode(WriteBmp(p), width + 3, 4),
-              Expected(width + 3, 4, [&](int x, int y) { return x < width && y < 3 && black(x, y); }));
+    EXPECT_EQ(Decode(WriteBmp(p), width + 3, 4), Expected(width + 3, 4, [&](int x, int y) {
+                  return x < width && y < 3 && black(x, y);
+              }));
     // An area narrower than the picture reads only part of each row.
     if (width > 1) {
         EXPECT_EQ(Decode(WriteBmp(p), width - 1, 3), Expected(width - 1, 3, black));
@@ -485,21 +529,26 @@ TEST_P(HeaderTest, ReadsThePicture)
     p.bitCount = c.bits;
     if (c.bits <= 8) {
         p.palette = {{200, 0, 0}, {0, 0, 0}, {0, 0, 200}};
-        p.pixel = [&](int x, int y) { return black(x, y) ? 1u : static_cast<std::uint32_t>(x % 2 * 2); };
+        p.pixel = [&](int x, int y) {
+            return black(x, y) ? 1u : static_cast<std::uint32_t>(x % 2 * 2);
+        };
     } else {
         // Masks in an unusual order, so that the defaults would read wrongly.
         p.masks = {0x000000FF, 0x0000FF00, 0xFF000000};
-        p.pixel = [&](int x, int y) { return black(x, y) ? 0x00FF0000u : 0x000000FFu << (x % 2 * 8); };
+        p.pixel = [&](int x, int y) {
+            return black(x, y) ? 0x00FF0000u : 0x000000FFu << (x % 2 * 8);
+        };
     }
     EXPECT_EQ(Decode(WriteBmp(p), 11, 5), Expected(11, 5, black));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest,
-                         ::testing::Values(HeaderCase{12, 8}, HeaderCase{12, 1}, HeaderCase{16, 8}, HeaderCase{64, 4},
-                                           HeaderCase{40, 8}, HeaderCase{52, 8}, HeaderCase{56, 8},
-                                           HeaderCase{108, 8}, HeaderCase{124, 8}, HeaderCase{40, 32},
-                                           HeaderCase{52, 32}, HeaderCase{56, 32}, HeaderCase{108, 32},
-                                           HeaderCase{124, 32}));
+                         ::testing::Values(HeaderCase{12, 8}, HeaderCase{12, 1}, HeaderCase{16, 8},
+                                           HeaderCase{64, 4}, HeaderCase{40, 8}, HeaderCase{52, 8},
+                                           HeaderCase{56, 8}, HeaderCase{108, 8},
+                                           HeaderCase{124, 8}, HeaderCase{40, 32},
+                                           HeaderCase{52, 32}, HeaderCase{56, 32},
+                                           HeaderCase{108, 32}, HeaderCase{124, 32}));
 
 TEST(ColourTable, ShorterTableAndGapBeforeThePixels)
 {
@@ -558,7 +607,7 @@ BmpParams Rle(int bits, int width, int height)
 struct RleCase {
     const char* what;
     int bits, width, height;
-    Bytes stream;  // bottom row first
+    Bytes stream;          // bottom row first
     const char* expected;  // top row first
 };
 
@@ -569,35 +618,60 @@ class RleTest : public ::testing::TestWithParam<RleCase> {};
 TEST_P(RleTest, Decodes)
 {
     const RleCase& c = GetParam();
-    EXPECT_EQ(Decode(WriteRleBmp(Rle(c.bits, c.width, c.height), c.stream), c.width, c.height), c.expected);
+    EXPECT_EQ(Decode(WriteRleBmp(Rle(c.bits, c.width, c.height), c.stream), c.width, c.height),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RleTest,
     ::testing::Values(
         // Skipped pixels (delta, early end of line) stay white.
-        RleCase{"RLE8 runs, delta, absolute run", 8, 6, 4,
-                {6, 1, 0, 0,           // bottom row black, end of line
-                 2, 1, 0, 2, 2, 1,     // two black, then right 2 and up 1
-                 2, 1, 0, 0,           // x 4 and 5 black
-                 0, 3, 1, 0, 1, 0,     // absolute: black white black, padded
-                 0, 1},                // end of picture
+        RleCase{"RLE8 runs, delta, absolute run",
+                8,
+                6,
+                4,
+                {6, 1, 0, 0,        // bottom row black, end of line
+                 2, 1, 0, 2, 2, 1,  // two black, then right 2 and up 1
+                 2, 1, 0, 0,        // x 4 and 5 black
+                 0, 3, 1, 0, 1, 0,  // absolute: black white black, padded
+                 0, 1},             // end of picture
                 "#.#...\n....##\n##....\n######\n"},
-        RleCase{"RLE4 alternating run, odd absolute run", 4, 7, 2,
-                {7, 0x10, 0, 0,               // black white black ...
-                 0, 5, 0x01, 0x01, 0x10, 0,   // 0 1 0 1 1, three bytes padded to four
+        RleCase{"RLE4 alternating run, odd absolute run",
+                4,
+                7,
+                2,
+                {7, 0x10, 0, 0,              // black white black ...
+                 0, 5, 0x01, 0x01, 0x10, 0,  // 0 1 0 1 1, three bytes padded to four
                  0, 1},
                 ".#.##..\n#.#.#.#\n"},
-        RleCase{"a run past the edge keeps its visible part and stops", 8, 4, 2,
-                {6, 1, 0, 0, 4, 1, 0, 1}, "....\n####\n"},
-        RleCase{"an absolute run past the edge keeps its visible part and stops", 8, 4, 2,
-                {0, 5, 1, 0, 1, 0, 1, 0, 0, 0, 4, 1}, "....\n#.#.\n"},
-        RleCase{"a delta past the right edge stops", 8, 4, 2,
-                {1, 1, 0, 2, 9, 0, 1, 1, 0, 0, 4, 1}, "....\n#...\n"},
+        RleCase{"a run past the edge keeps its visible part and stops",
+                8,
+                4,
+                2,
+                {6, 1, 0, 0, 4, 1, 0, 1},
+                "....\n####\n"},
+        RleCase{"an absolute run past the edge keeps its visible part and stops",
+                8,
+                4,
+                2,
+                {0, 5, 1, 0, 1, 0, 1, 0, 0, 0, 4, 1},
+                "....\n#.#.\n"},
+        RleCase{"a delta past the right edge stops",
+                8,
+                4,
+                2,
+                {1, 1, 0, 2, 9, 0, 1, 1, 0, 0, 4, 1},
+                "....\n#...\n"},
         RleCase{"a delta past the top row stops", 8, 4, 2, {0, 2, 0, 5, 4, 1}, "....\n....\n"},
-        RleCase{"data ending inside an absolute run keeps what it held", 8, 4, 1, {0, 4, 1, 1}, "##..\n"},
+        RleCase{"data ending inside an absolute run keeps what it held",
+                8,
+                4,
+                1,
+                {0, 4, 1, 1},
+                "##..\n"},
         RleCase{"data ending after a row keeps it", 8, 4, 2, {4, 1, 0, 0}, "....\n####\n"},
-        RleCase{"end of line on the top row ends it", 8, 3, 2, {0, 0, 3, 1, 0, 0, 3, 1}, "###\n...\n"},
+        RleCase{
+            "end of line on the top row ends it", 8, 3, 2, {0, 0, 3, 1, 0, 0, 3, 1}, "###\n...\n"},
         RleCase{"no data at all", 8, 3, 1, {}, "...\n"}));
 
 TEST(RleArea, TopRowsOfATallPictureComeLast)
@@ -616,7 +690,8 @@ TEST(RleArea, TopRowsOfATallPictureComeLast)
 TEST(RleArea, PixelsBeyondTheAreaAreDropped)
 {
     // A wide picture whose runs cross the area's right edge.
-    const BmpArea area = DecodeBmpArea(WriteRleBmp(Rle(4, 300, 2), {255, 0x11, 45, 0x01, 0, 0, 0, 1}), 5, 2);
+    const BmpArea area =
+        DecodeBmpArea(WriteRleBmp(Rle(4, 300, 2), {255, 0x11, 45, 0x01, 0, 0, 0, 1}), 5, 2);
     EXPECT_EQ(Render(area), ".....\n#####\n");
 }
 
@@ -682,10 +757,10 @@ TEST_P(FileSourceTest, FileGivesWhatItsBytesGive)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FileSourceTest,
-    ::testing::Values(FileSizeCase{112, 64, 24, 0},     // 21 KB: read whole
-                      FileSizeCase{200, 120, 24, 0},    // 72 KB: just beyond the window
-                      FileSizeCase{1365, 64, 24, 0},    // rows of 4096 bytes: the read-ahead exactly
-                      FileSizeCase{1400, 70, 24, 0},    // rows longer than the read-ahead
-                      FileSizeCase{3000, 200, 8, 0},    // 600 KB at 8 bits
-                      FileSizeCase{5000, 100, 32, 0},   // rows of 20 KB
+    ::testing::Values(FileSizeCase{112, 64, 24, 0},    // 21 KB: read whole
+                      FileSizeCase{200, 120, 24, 0},   // 72 KB: just beyond the window
+                      FileSizeCase{1365, 64, 24, 0},   // rows of 4096 bytes: the read-ahead exactly
+                      FileSizeCase{1400, 70, 24, 0},   // rows longer than the read-ahead
+                      FileSizeCase{3000, 200, 8, 0},   // 600 KB at 8 bits
+                      FileSizeCase{5000, 100, 32, 0},  // rows of 20 KB
                       FileSizeCase{3000, 200, 24, 1000000}));  // ends inside the area's rows

@@ -20,7 +20,8 @@ namespace {
 // Runs `whileOpen` inside the box's modal loop, then makes sure the loop ends
 // (a key that fails to close the box must not hang the test). Returns exec()'s
 // result.
-int ExecWith(TForm2& box, const std::function<void(TForm2&)>& whileOpen) {
+int ExecWith(TForm2& box, const std::function<void(TForm2&)>& whileOpen)
+{
     QTimer::singleShot(0, &box, [&box, whileOpen] {
         QCOMPARE(QApplication::activeModalWidget(), &box);
         whileOpen(box);
@@ -47,7 +48,8 @@ private slots:
     void position();
 };
 
-void AboutTest::texts() {
+void AboutTest::texts()
+{
     TForm2 box;
     QCOMPARE(box.Label1->text(), QStringLiteral("Tamvero for LG B1300"));
     QCOMPARE(box.Label2->text(), QStringLiteral("Version 1.01"));
@@ -77,7 +79,8 @@ void AboutTest::texts() {
     QVERIFY(!box.Label4->wordWrap());
 }
 
-void AboutTest::window() {
+void AboutTest::window()
+{
     TForm2 box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About . . ."));
     QCOMPARE(box.size(), QSize(382, 263));
@@ -94,7 +97,8 @@ void AboutTest::window() {
         QCOMPARE(child->focusPolicy(), Qt::NoFocus);
 }
 
-void AboutTest::labels() {
+void AboutTest::labels()
+{
     TForm2 box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -110,8 +114,7 @@ void AboutTest::labels() {
     for (const Expected& e : {Expected{box.Label1, "Label1", {40, 24}, 14, true, true},
                               Expected{box.Label2, "Label2", {144, 48}, 12, false, true},
                               Expected{box.Label3, "Label3", {52, 80}, 12, false, true},
-                              Expected{box.Label4, "Label4", {32, 124}, 8, false,
-                                       false}}) {
+                              Expected{box.Label4, "Label4", {32, 124}, 8, false, false}}) {
         QCOMPARE(e.label->objectName(), QString::fromLatin1(e.name));
         QCOMPARE(e.label->parentWidget(), &box);
         QCOMPARE(e.label->pos(), e.pos);
@@ -133,7 +136,8 @@ void AboutTest::labels() {
     QVERIFY(!box.Label3->geometry().intersects(box.Label4->geometry()));
 }
 
-void AboutTest::keys_data() {
+void AboutTest::keys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("closes");
@@ -148,7 +152,8 @@ void AboutTest::keys_data() {
     QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
 }
 
-void AboutTest::keys() {
+void AboutTest::keys()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, closes);
@@ -168,13 +173,15 @@ void AboutTest::keys() {
     QVERIFY(!box.isVisible());
 }
 
-void AboutTest::closeButton_data() {
+void AboutTest::closeButton_data()
+{
     QTest::addColumn<bool>("throughWindow");
     QTest::newRow("widget close") << false;
     QTest::newRow("window system close") << true;
 }
 
-void AboutTest::closeButton() {
+void AboutTest::closeButton()
+{
     QFETCH(bool, throughWindow);
     TForm2 box;
     const int result = ExecWith(box, [throughWindow](TForm2& b) {
@@ -191,7 +198,8 @@ void AboutTest::closeButton() {
              int(QDialog::Rejected));
 }
 
-void AboutTest::position() {
+void AboutTest::position()
+{
     // A parent elsewhere on the screen: the box still centres on the screen,
     // not over its parent.
     QWidget owner;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kDisplayLeft = 27, kDisplayRight = 129, kDisplayTop = 85, kDisplayBottom = 148;
 
-bool InDisplay(int x, int y) {
+bool InDisplay(int x, int y)
+{
     return x >= kDisplayLeft && x <= kDisplayRight && y >= kDisplayTop && y <= kDisplayBottom;
 }
 
@@ -29,7 +30,8 @@ private slots:
     void icons();
 };
 
-void ArtworkTest::handsetFile() {
+void ArtworkTest::handsetFile()
+{
     QFile file(QStringLiteral(":/handset.bmp"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -44,7 +46,8 @@ void ArtworkTest::handsetFile() {
     QCOMPARE(bytes.size(), 54 + 160 * 3 * 334);
 }
 
-void ArtworkTest::handsetBackground() {
+void ArtworkTest::handsetBackground()
+{
     const QImage img(QStringLiteral(":/handset.bmp"));
     QCOMPARE(img.size(), QSize(160, 334));
     // Outside columns 2..154 and rows 4..327 everything is exactly black, and
@@ -68,7 +71,8 @@ void ArtworkTest::handsetBackground() {
     QVERIFY(rowUsed(4) && rowUsed(327) && columnUsed(2) && columnUsed(154));
 }
 
-void ArtworkTest::handsetDisplay() {
+void ArtworkTest::handsetDisplay()
+{
     const QImage img(QStringLiteral(":/handset.bmp"));
     // The white area is exactly the display rectangle: pure white inside, and
     // nowhere else, so the ring just around it is not white either.
@@ -78,7 +82,8 @@ void ArtworkTest::handsetDisplay() {
                      qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
-void ArtworkTest::handsetBodyHasNoBackgroundPixels() {
+void ArtworkTest::handsetBodyHasNoBackgroundPixels()
+{
     // Recolouring turns every exactly-black pixel into the window's colour, so
     // none may lie inside the handset's outline: along each row and column
     // through it, none between its first and last pixel.
@@ -109,18 +114,22 @@ void ArtworkTest::handsetBodyHasNoBackgroundPixels() {
     }
 }
 
-void ArtworkTest::icons_data() {
+void ArtworkTest::icons_data()
+{
     QTest::addColumn<int>("size");
     for (int size : {32, 48, 64, 128, 256})
         QTest::newRow(qPrintable(QString::number(size))) << size;
 }
 
-void ArtworkTest::icons() {
+void ArtworkTest::icons()
+{
     QFETCH(int, size);
     const QImage icon(QStringLiteral(":/icons/tamvero-%1.png").arg(size));
     QCOMPARE(icon.size(), QSize(size, size));
     QVERIFY(icon.hasAlphaChannel());
-    const auto at = [&](qreal x, qreal y) { return icon.pixelColor(int(x * size / 32), int(y * size / 32)); };
+    const auto at = [&](qreal x, qreal y) {
+        return icon.pixelColor(int(x * size / 32), int(y * size / 32));
+    };
     // Transparent around the handset, a green screen, a light grey body.
     QCOMPARE(at(1, 1).alpha(), 0);
     QCOMPARE(at(30, 30).alpha(), 0);
