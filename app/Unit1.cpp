@@ -35,7 +35,7 @@ const QString kBitmapFilter = QStringLiteral("Bitmap files (*.[bB][mM][pP])");
 // The client area below the menu bar, at 96 dpi.
 constexpr QSize kClientSize(781, 422);
 
-int Index(DocumentKind kind) { return tamvero::KindIndex(kind); }
+std::size_t Index(DocumentKind kind) { return tamvero::KindSlot(kind); }
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, QPoint position)
@@ -340,9 +340,9 @@ void TForm1::FormActivate()
 void TForm1::TabSheetShow(int page)
 {
     if (undoGroup_ != nullptr)
-        undoGroup_->setActiveStack(histories_[page]);
-    for (int i = 0; i < static_cast<int>(actualSizeViews_.size()); ++i)
-        actualSizeViews_[i]->setVisible(i == page);
+        undoGroup_->setActiveStack(histories_[static_cast<std::size_t>(page)]);
+    for (std::size_t i = 0; i < actualSizeViews_.size(); ++i)
+        actualSizeViews_[i]->setVisible(i == static_cast<std::size_t>(page));
 }
 
 void TForm1::New1Click()
@@ -361,7 +361,7 @@ void TForm1::OpenPhoneFile1Click()
         // Read and recognised first: a refused file changes nothing.
         const tamvero::PhoneFileContents file =
             tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString());
-        PageControl1->setCurrentIndex(Index(file.kind));
+        PageControl1->setCurrentIndex(tamvero::KindIndex(file.kind));
         ChangeDocument(file.kind, QStringLiteral("Open"), [&file](PhoneDocument& document) {
             tamvero::ResetDocument(document);
             document.AssignPixels(file.black);

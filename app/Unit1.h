@@ -54,7 +54,7 @@ public:
     // The page's undo history.
     QUndoStack* History(tamvero::DocumentKind kind) const
     {
-        return histories_[tamvero::KindIndex(kind)];
+        return histories_[tamvero::KindSlot(kind)];
     }
     const tamvero::PhoneDocument& Document(tamvero::DocumentKind kind) const;
 

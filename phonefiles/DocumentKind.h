@@ -40,6 +40,8 @@ constexpr KindLayout LayoutOf(DocumentKind kind)
 }
 
 constexpr int KindIndex(DocumentKind kind) { return static_cast<int>(kind); }
+// The same index as a subscript of the per-kind arrays.
+constexpr std::size_t KindSlot(DocumentKind kind) { return static_cast<std::size_t>(kind); }
 
 constexpr const char* KindName(DocumentKind kind)
 {

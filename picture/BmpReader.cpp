@@ -348,7 +348,7 @@ struct Channel {
     {
         if (mask != 0) {
             shift = std::countr_zero(mask);
-            bits = std::bit_width(mask >> shift);
+            bits = static_cast<int>(std::bit_width(mask >> shift));
         }
     }
 

@@ -25,7 +25,7 @@ class RoundTripTest : public ::testing::TestWithParam<K> {};
 // again must give the same bytes, and the same pixels.
 TEST_P(RoundTripTest, ReadingAndSavingAgainGivesTheSameBytes)
 {
-    std::mt19937 random(KindIndex(GetParam()) + 1);
+    std::mt19937 random(static_cast<std::uint32_t>(KindIndex(GetParam()) + 1));
     for (int round = 0; round < 20; ++round) {
         PhoneDocument original(GetParam());
         for (int y = 0; y < original.height(); ++y)
