@@ -15,8 +15,12 @@ ensure_packages() {
     sudo=sudo
   fi
   echo "Installing ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Wait for another package manager run (an unattended upgrade, a second
+  # set-up command) instead of failing on its lock.
+  local wait_lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait_lock[@]}" update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -q \
+    --no-install-recommends "${missing[@]}"
 }
 
 # What every build needs: the compiler, CMake, Ninja, Qt and the window's font.
