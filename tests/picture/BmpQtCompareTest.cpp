@@ -67,9 +67,7 @@ constexpr int kAreaHeight = 64;
 void CompareFolder(const char* folder, bool expectSome)
 {
     const fs::path root = TAMVERO_BMPSUITE;
-    if (!fs::is_directory(root / folder))
-        GTEST_SKIP() << "BMP suite not found at " << TAMVERO_BMPSUITE
-                     << " (set the CMake cache variable TAMVERO_BMPSUITE)";
+    ASSERT_TRUE(fs::is_directory(root / folder)) << "BMP suite not found at " << TAMVERO_BMPSUITE;
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(root / folder)) {
         if (entry.path().extension() != ".bmp")

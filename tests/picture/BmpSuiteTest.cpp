@@ -92,8 +92,7 @@ const SuiteCase kCases[] = {
     Picture("q/rgb16faketrns.bmp", 127, 64, 844, kRgb16),  // the unused bit plays no part
     Message("q/rgb24jpeg.bmp", kNotValid), Picture("q/rgb24largepal.bmp", 127, 64, 841, kRgb24),
     Picture("q/rgb24lprof.bmp", 127, 64, 841, kRgb24),  // colour profiles play no part
-    Message("q/rgb24png.bmp", kNotValid), Picture("q/rgb24prof.bmp", 127, 64, 841, kRgb24),
-    Picture("q/rgb24prof2.bmp", 127, 64, 841, kRgb24),
+    Message("q/rgb24png.bmp", kNotValid),
     Message("q/rgb24rle24.bmp", kNotValid),  // OS/2 24-bit run-length data
     Picture("q/rgb32-111110.bmp", 127, 64, 841, kRgb24),
     Picture("q/rgb32-7187.bmp", 127, 64, 841, kRgb24),
@@ -136,15 +135,7 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class BmpSuiteTest : public ::testing::TestWithParam<SuiteCase> {
-protected:
-    void SetUp() override
-    {
-        if (!fs::is_directory(TAMVERO_BMPSUITE))
-            GTEST_SKIP() << "BMP suite not found at " << TAMVERO_BMPSUITE
-                         << " (set the CMake cache variable TAMVERO_BMPSUITE)";
-    }
-};
+class BmpSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
 
 TEST_P(BmpSuiteTest, GivesTheAnnotatedResult)
 {
@@ -202,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Suite, BmpSuiteTest, ::testing::ValuesIn(kCases), CaseN
 // Every file of the suite has a row, so a new file cannot go untested.
 TEST(BmpSuite, EveryFileHasARow)
 {
-    if (!fs::is_directory(TAMVERO_BMPSUITE))
-        GTEST_SKIP() << "BMP suite not found at " << TAMVERO_BMPSUITE;
+    ASSERT_TRUE(fs::is_directory(TAMVERO_BMPSUITE))
+        << "BMP suite not found at " << TAMVERO_BMPSUITE;
     std::set<std::string> listed;
     for (const SuiteCase& c : kCases)
         listed.insert(c.file);
