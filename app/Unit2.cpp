@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "TamveroVersion.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -11,7 +13,7 @@
 
 const QString TForm2::kCaption = QStringLiteral("About . . .");
 const QString TForm2::kTitle = QStringLiteral("Tamvero for LG B1300");
-const QString TForm2::kVersion = QStringLiteral("Version 1.01");
+const QString TForm2::kVersion = QStringLiteral("Version " TAMVERO_VERSION);
 const QString TForm2::kCredit = QStringLiteral("Written by the Tamvero developers");
 const QString TForm2::kDisclaimer =
     QStringLiteral("Программа распространяется как есть. \r\n"
