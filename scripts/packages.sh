@@ -28,3 +28,6 @@ EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
 # the sanitizer and fuzzing build.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# What scripts/package-deb adds: the manual page generator, the package
+# checkers, and a display for the installed editor's start.
+PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)
