@@ -2,11 +2,13 @@
 // What the program entry and the tests set up before the first window: the
 // application's title and the window font.
 
+#include "Messages.h"
+
 #include <QImage>
 #include <QString>
 
 // The title names the application and is the caption of every error box.
-inline const QString kApplicationTitle = QStringLiteral("Tamvero for LG B1300");
+inline const QString kApplicationTitle = QString::fromUtf8(tamvero::kProgramTitle);
 
 // Sets the title and the font and registers the built-in pictures. Call once,
 // after the QApplication exists.

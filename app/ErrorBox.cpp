@@ -1,22 +1,16 @@
 #include "ErrorBox.h"
 
 #include "Application.h"
+#include "Messages.h"
 
 #include <QMessageBox>
 
 #include <exception>
 
-QString WithFullStop(const QString& message)
-{
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
-}
-
 void ShowErrorBox(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, kApplicationTitle, WithFullStop(message),
-                    QMessageBox::Ok, parent);
+    const QString shown = QString::fromStdString(tamvero::WithFullStop(message.toStdString()));
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, shown, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -25,8 +19,8 @@ void RunCommand(QWidget* parent, const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& error) {
-        // tamvero::IoError (saving) and tamvero::PictureError (loading) carry
-        // the texts the user sees; both are std::exceptions, as is bad_alloc.
+        // tamvero::Error (IoError, PictureError) carries the text the user
+        // sees; it is a std::exception, as is bad_alloc.
         ShowErrorBox(parent, QString::fromStdString(error.what()));
     }
 }

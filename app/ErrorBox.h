@@ -7,13 +7,8 @@
 
 class QWidget;
 
-// The message as the error box shows it: with a full stop added when the
-// last character's code is greater than that of the full stop, so that
-// "Disk full" gets one and "... (.jpg)" does not.
-QString WithFullStop(const QString& message);
-
 // A modal critical message box captioned with the application's title, with
-// an OK button.
+// an OK button, showing the message with tamvero::WithFullStop's full stop.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Runs one command. A failure ends the command and is shown in the error box,

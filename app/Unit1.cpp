@@ -4,7 +4,8 @@
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
 #include "History.h"
-#include "BmpReader.h"
+#include "DocumentOperations.h"
+#include "Headers.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
 #include "Unit2.h"
@@ -123,13 +124,15 @@ void TForm1::BuildLayout()
     Place(new QLabel(QStringLiteral("Количество кадров:"), sheet3), "Label2",
           QRect(16, 355, 101, 13));
     frameCountBoxes_[Index(DocumentKind::Screen)] =
-        Place(new FrameCountBox(19, sheet3), "oboicadrs", QRect(128, 352, 65, 22));
+        Place(new FrameCountBox(tamvero::DefaultFrameCount(DocumentKind::Screen), sheet3),
+              "oboicadrs", QRect(128, 352, 65, 22));
     auto* label1 =
         Place(new QLabel(QStringLiteral("Количество кадров в создаваемом меню:"), sheet4), "Label1",
               QRect(64, 320, 110, 26));
     label1->setWordWrap(true);
     frameCountBoxes_[Index(DocumentKind::Menu)] =
-        Place(new FrameCountBox(4, sheet4), "menucadrs", QRect(184, 325, 57, 22));
+        Place(new FrameCountBox(tamvero::DefaultFrameCount(DocumentKind::Menu), sheet4),
+              "menucadrs", QRect(184, 325, 57, 22));
 
     RadioGroup1 =
         Place(new RadioGroup(QStringLiteral("Цвет"),
@@ -362,12 +365,12 @@ void TForm1::OpenPhoneFile1Click()
         const tamvero::PhoneFileContents file =
             tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString());
         PageControl1->setCurrentIndex(tamvero::KindIndex(file.kind));
-        ChangeDocument(file.kind, QStringLiteral("Open"), [&file](PhoneDocument& document) {
-            tamvero::ResetDocument(document);
-            document.AssignPixels(file.black);
+        int frameCount = 0;
+        ChangeDocument(file.kind, QStringLiteral("Open"), [&](PhoneDocument& document) {
+            frameCount = tamvero::OpenPhoneFile(document, file);
         });
         if (FrameCountBox* box = frameCountBoxes_[Index(file.kind)])
-            box->setValue(file.frameCount);
+            box->setValue(frameCount);
     });
 }
 
@@ -408,15 +411,11 @@ void TForm1::Open1Click()
 
 void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
 {
-    // The whole file is read and checked before the document changes, so a
-    // failed load leaves the drawing as it was.
-    const tamvero::BmpArea area =
-        tamvero::ReadBmpArea(QFile::encodeName(fileName).toStdString(),
-                             tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);
-    ChangeDocument(kind, QStringLiteral("Import"), [&area](PhoneDocument& document) {
-        tamvero::ResetDocument(document);
-        document.AssignPixels(area.black);
-    });
+    // A failed load throws before the document changes, and so before a step
+    // is recorded: the drawing stays as it was.
+    const std::string name = QFile::encodeName(fileName).toStdString();
+    ChangeDocument(kind, QStringLiteral("Import"),
+                   [&name](PhoneDocument& document) { tamvero::ImportBitmap(document, name); });
 }
 
 void TForm1::Saveas1Click()

@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "Messages.h"
 #include "TamveroVersion.h"
 
 #include <QColor>
@@ -12,7 +13,7 @@
 #include <QShowEvent>
 
 const QString TForm2::kCaption = QStringLiteral("About . . .");
-const QString TForm2::kTitle = QStringLiteral("Tamvero for LG B1300");
+const QString TForm2::kTitle = QString::fromUtf8(tamvero::kProgramTitle);
 const QString TForm2::kVersion = QStringLiteral("Version " TAMVERO_VERSION);
 const QString TForm2::kCredit = QStringLiteral("Written by the Tamvero developers");
 const QString TForm2::kDisclaimer =

@@ -1,6 +1,8 @@
 #include "ConvertCommand.h"
 
 #include "BmpReader.h"
+#include "DocumentOperations.h"
+#include "Headers.h"
 #include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
@@ -8,7 +10,6 @@
 
 #include <charconv>
 #include <ostream>
-#include <string_view>
 
 namespace tamvero {
 
@@ -79,17 +80,6 @@ std::optional<DocumentKind> KindFromName(const std::string& name)
     return std::nullopt;
 }
 
-int DefaultFrameCount(DocumentKind kind)
-{
-    switch (kind) {
-    case DocumentKind::Screen: return 19;
-    case DocumentKind::Menu: return 4;
-    case DocumentKind::PictureMessage:
-    case DocumentKind::OperatorLogo: break;
-    }
-    return 0;
-}
-
 std::string ConvertUsage()
 {
     return "Usage: tamvero-convert [--frames N] KIND INPUT OUTPUT\n"
@@ -155,7 +145,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     ConvertRequest request;
     request.kind = *kind;
     // The frame count is stored only by the kinds that have one.
-    if (DefaultFrameCount(*kind) != 0)
+    if (HasFrameCount(*kind))
         request.frames = frames;
     request.input = positional[1];
     request.output = positional[2];
@@ -164,41 +154,17 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
-void ImportInto(PhoneDocument& document, const std::string& input)
-{
-    ResetDocument(document);
-    const BmpArea area = ReadBmpArea(input, document.width(), document.height());
-    document.AssignPixels(area.black);
-}
-
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input)
 {
     const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
     if (!file) {
-        ImportInto(document, input);
+        ImportBitmap(document, input);
         return {};
     }
     if (file->kind != document.kind())
         throw KindMismatch(input + " is " + KindWords(file->kind) + ", not " +
                            KindWords(document.kind()));
-    ResetDocument(document);
-    document.AssignPixels(file->black);
-    return {true, file->frameCount};
-}
-
-bool IsBmpName(const std::string& name)
-{
-    constexpr std::string_view suffix = ".bmp";
-    if (name.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = name[name.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
+    return {true, OpenPhoneFile(document, *file)};
 }
 
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount)
@@ -208,14 +174,6 @@ void ExportFrom(PhoneDocument& document, const std::string& output, int frameCou
                            EncodeBmp1(document.width(), document.height(), document.Pixels()));
     else
         WritePhoneFile(document, output, frameCount);
-}
-
-std::string AsShown(const std::string& message)
-{
-    if (!message.empty() &&
-        static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
 }
 
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -236,14 +194,11 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         ExportFrom(document, request.output, frameCount);
-    } catch (const PictureError& e) {
-        err << AsShown(e.what()) << "\n";
+    } catch (const Error& e) {  // PictureError, IoError
+        err << WithFullStop(e.what()) << "\n";
         return kConvertFailed;
     } catch (const KindMismatch& e) {
-        err << AsShown(e.what()) << "\n";
-        return kConvertFailed;
-    } catch (const IoError& e) {
-        err << AsShown(e.what()) << "\n";
+        err << WithFullStop(e.what()) << "\n";
         return kConvertFailed;
     }
     return kConvertOk;

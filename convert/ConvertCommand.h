@@ -48,19 +48,11 @@ std::string ConvertUsage();
 // "screen", "menu").
 std::optional<DocumentKind> KindFromName(const std::string& name);
 
-// The frame count a kind starts with, as the editor's boxes do: 19 for a
-// screen, 4 for a menu, 0 (unused) for the others.
-int DefaultFrameCount(DocumentKind kind);
-
 // A phone file given for KIND that is a file of another kind.
 class KindMismatch : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The editor's Import: resets the document, then makes it the top-left area
-// of the BMP file, pure black staying black. Throws PictureError.
-void ImportInto(PhoneDocument& document, const std::string& input);
 
 // What INPUT turned out to be.
 struct LoadedInput {
@@ -69,22 +61,16 @@ struct LoadedInput {
 };
 
 // Fills the document from INPUT, told apart by its content whatever its name:
-// a phone file is read as one and must be of the document's kind (else
-// KindMismatch); anything else goes through ImportInto, so that a picture's
-// messages are the editor's. Throws KindMismatch or PictureError.
+// a phone file is opened as the editor's Open does and must be of the
+// document's kind (else KindMismatch); anything else goes through the
+// editor's Import (ImportBitmap), so that a picture's messages are the
+// editor's too. Throws KindMismatch or PictureError.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input);
-
-// Whether OUTPUT names a BMP: it ends in ".bmp" in any letter case.
-bool IsBmpName(const std::string& name);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), else
 // the editor's Save as with frameCount. Either replaces an existing file only
 // once the new one is complete. Throws IoError.
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount);
-
-// A message as the editor's error box shows it: with a full stop added when
-// the last character's code is greater than that of the full stop.
-std::string AsShown(const std::string& message);
 
 // The whole command; returns the exit status.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -4,6 +4,8 @@
 // values as the Smart Messaging picture message layout stores them. The
 // member initialisers are the defaults that ResetDocument stores.
 
+#include "DocumentKind.h"
+
 #include <array>
 #include <cstdint>
 
@@ -70,5 +72,24 @@ struct MenuHeader {
 
 // Offset of frameCount in the screen and menu headers.
 inline constexpr std::size_t kFrameCountOffset = 2;
+
+// Whether the kind's file stores a frame count: the screen and the menu.
+constexpr bool HasFrameCount(DocumentKind kind)
+{
+    return kind == DocumentKind::Screen || kind == DocumentKind::Menu;
+}
+
+// The frame count a kind starts with, in its header and in the editor's box:
+// 19 for a screen, 4 for a menu, 0 (unused) for the others.
+constexpr int DefaultFrameCount(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::Screen: return ScreenHeader{}.frameCount;
+    case DocumentKind::Menu: return MenuHeader{}.frameCount;
+    case DocumentKind::PictureMessage:
+    case DocumentKind::OperatorLogo: break;
+    }
+    return 0;
+}
 
 }  // namespace tamvero

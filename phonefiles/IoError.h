@@ -1,26 +1,16 @@
 #pragma once
-// A failed file operation: the message the editor shows and the system's
-// error number behind it (0 when there is none, as for a short write).
+// A failed file operation: its fault (a system error, a file that cannot be
+// opened, a file of none of the handset's layouts), the system's error number
+// behind it (0 when there is none, as for a short write) and, in what(), the
+// editor's message without its final full stop.
 
-#include <stdexcept>
-#include <string>
+#include "Messages.h"
 
 namespace tamvero {
 
-class IoError : public std::runtime_error {
+class IoError : public Error {
 public:
-    IoError(const std::string& message, int errorNumber)
-        : std::runtime_error(message),
-          errorNumber_(errorNumber)
-    {
-    }
-    int errorNumber() const { return errorNumber_; }
-
-private:
-    int errorNumber_;
+    using Error::Error;
 };
-
-// The editor's text for a system error number.
-std::string IoErrorMessage(int errorNumber);
 
 }  // namespace tamvero

@@ -78,7 +78,7 @@ PhoneFileContents ReadPhoneFile(const std::string& fileName)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw IoError("Cannot open file " + fileName, errno);
+        throw IoError(Fault::CannotOpenFile, fileName, errno);
 
     // One byte more than the longest layout tells a longer file apart without
     // reading all of it.
@@ -97,13 +97,12 @@ PhoneFileContents ReadPhoneFile(const std::string& fileName)
     }
     ::close(fd);
     if (error != 0)  // a folder, or a read that failed on the way
-        throw IoError("Cannot open file " + fileName, error);
+        throw IoError(Fault::CannotOpenFile, fileName, error);
     bytes.resize(filled);
 
     auto contents = DecodePhoneFile(bytes);
     if (!contents)
-        throw IoError(fileName + " is not a picture message, operator logo, screen or menu file",
-                      0);
+        throw IoError(Fault::NotAPhoneFile, fileName);
     return std::move(*contents);
 }
 

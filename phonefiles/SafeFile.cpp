@@ -12,30 +12,9 @@
 
 namespace tamvero {
 
-std::string IoErrorMessage(int errorNumber)
-{
-    switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return "Invalid filename";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return "File access denied";
-    case EMFILE:
-    case ENFILE: return "Too many open files";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "Disk full";
-    default: return "I/O error " + std::to_string(errorNumber);
-    }
-}
-
 namespace {
 
-[[noreturn]] void Fail(int errorNumber) { throw IoError(IoErrorMessage(errorNumber), errorNumber); }
+[[noreturn]] void Fail(int errorNumber) { throw IoError(Fault::SystemError, {}, errorNumber); }
 
 // Owns one open descriptor; Close() reports the error that close() gives.
 class Descriptor {

@@ -38,10 +38,10 @@ namespace tamvero {
 
 namespace {
 
-constexpr const char* kStreamReadError = "Stream read error";
-constexpr const char* kNotValid = "Bitmap image is not valid";
+constexpr Fault kStreamReadError = Fault::StreamReadError;
+constexpr Fault kNotValid = Fault::BitmapNotValid;
 
-[[noreturn]] void Fail(const char* message) { throw PictureError(message); }
+[[noreturn]] void Fail(Fault fault) { throw PictureError(fault); }
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -101,11 +101,11 @@ public:
         std::error_code error;
         // Opening a folder succeeds on POSIX; reading it does not.
         if (std::filesystem::is_directory(fileName, error))
-            throw PictureError("Cannot open file " + fileName);
+            throw PictureError(Fault::CannotOpenFile, fileName);
         fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
         if (fd_ < 0 || ::fstat(fd_, &info) != 0)
-            throw PictureError("Cannot open file " + fileName);
+            throw PictureError(Fault::CannotOpenFile, fileName);
         size_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
     FileSource(const FileSource&) = delete;
@@ -650,13 +650,14 @@ bool IsBmpExtension(const std::string& extension)
 
 }  // namespace
 
+bool IsBmpName(const std::string& fileName) { return IsBmpExtension(ExtensionOf(fileName)); }
+
 BmpArea ReadBmpArea(const std::string& fileName, int areaWidth, int areaHeight)
 {
     // Icons and metafiles get this message too: their pictures have no pixels
     // to read.
-    const std::string extension = ExtensionOf(fileName);
-    if (!IsBmpExtension(extension))
-        throw PictureError("Unknown picture file extension (." + extension + ")");
+    if (!IsBmpName(fileName))
+        throw PictureError(Fault::UnknownExtension, ExtensionOf(fileName));
     FileSource source(fileName);
     return Decode(source, areaWidth, areaHeight);
 }

@@ -4,18 +4,20 @@
 // memory do not grow with the picture: an import needs at most 112 x 64
 // pixels, and only whether each is exactly black.
 
+#include "Messages.h"
+
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tamvero {
 
-// A failed load; what() is the editor's message without its final full stop.
-class PictureError : public std::runtime_error {
+// A failed load: its fault and, in what(), the editor's message without its
+// final full stop.
+class PictureError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // The top-left area of a picture: which of its pixels are black, that is
@@ -35,6 +37,10 @@ struct BmpArea {
                      static_cast<std::size_t>(x)] != 0;
     }
 };
+
+// Whether the name ends in ".bmp", in any letter case: the one extension
+// ReadBmpArea reads, and the one that makes the converter write a BMP.
+bool IsBmpName(const std::string& fileName);
 
 // Loads the named file's top-left areaWidth x areaHeight pixels. Checks the
 // extension first, then opens the file. Throws PictureError.

@@ -102,8 +102,6 @@ private slots:
     void failingSaveShowsTheErrorBox();
     void newResetsOnlyTheActivePage();
     void drawingSurvivesModalWindowsAndActivation();
-    void fullStop_data();
-    void fullStop();
     void exitEndsAtOnce_data();
     void exitEndsAtOnce();
 
@@ -527,33 +525,6 @@ void CommandsTest::drawingSurvivesModalWindowsAndActivation()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
     QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), (QList<QPoint>{{1, 2}}));
-}
-
-void CommandsTest::fullStop_data()
-{
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Disk full"
-                            << "Disk full.";
-    QTest::newRow("closing parenthesis") << "Unknown picture file extension (.jpg)"
-                                         << "Unknown picture file extension (.jpg)";
-    QTest::newRow("full stop") << "Done."
-                               << "Done.";
-    QTest::newRow("slash is greater") << "Cannot open file /tmp/"
-                                      << "Cannot open file /tmp/.";
-    QTest::newRow("comma is smaller") << "a,"
-                                      << "a,";
-    QTest::newRow("Cyrillic") << "Ошибка"
-                              << "Ошибка.";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void CommandsTest::fullStop()
-{
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QCOMPARE(WithFullStop(message), shown);
 }
 
 void CommandsTest::exitEndsAtOnce_data()

@@ -418,7 +418,7 @@ TEST_F(ConvertTest, FailedSaveReportsTheWritersMessage)
         ASSERT_NE(writerMessage, "");
         const Result r = Convert({"operator-logo", input, output});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, AsShown(writerMessage) + "\n");
+        EXPECT_EQ(r.err, WithFullStop(writerMessage) + "\n");
         EXPECT_FALSE(fs::exists(output));
     }
 }
@@ -430,15 +430,6 @@ TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)
     PhoneDocument blank(DocumentKind::PictureMessage);
     const auto expected = PackPhoneFile(blank, 0);
     EXPECT_EQ(ReadAll(Path("out")), std::vector<std::uint8_t>(expected.begin(), expected.end()));
-}
-
-TEST(AsShown, AddsAFullStopAfterCharactersAboveIt)
-{
-    EXPECT_EQ(AsShown("Stream read error"), "Stream read error.");
-    EXPECT_EQ(AsShown("Unknown picture file extension (.)"), "Unknown picture file extension (.)");
-    EXPECT_EQ(AsShown("Cannot open file a."), "Cannot open file a.");  // '.' is not above itself
-    EXPECT_EQ(AsShown("Cannot open file 1"), "Cannot open file 1.");
-    EXPECT_EQ(AsShown("Cannot open file a-"), "Cannot open file a-");  // '-' is below '.'
 }
 
 // The installed program itself: main() hands over its arguments and status.

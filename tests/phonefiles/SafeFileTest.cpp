@@ -109,28 +109,6 @@ std::string Message(const std::string& fileName)
     return "";
 }
 
-TEST(IoErrorMessageTest, SystemErrorsBecomeTheEditorsMessages)
-{
-    for (auto [error, message] :
-         std::initializer_list<std::pair<int, const char*>>{{ENOENT, "Invalid filename"},
-                                                            {ENOTDIR, "Invalid filename"},
-                                                            {ENAMETOOLONG, "Invalid filename"},
-                                                            {ELOOP, "Invalid filename"},
-                                                            {EACCES, "File access denied"},
-                                                            {EPERM, "File access denied"},
-                                                            {EROFS, "File access denied"},
-                                                            {EISDIR, "File access denied"},
-                                                            {ETXTBSY, "File access denied"},
-                                                            {EMFILE, "Too many open files"},
-                                                            {ENFILE, "Too many open files"},
-                                                            {ENOSPC, "Disk full"},
-                                                            {EDQUOT, "Disk full"},
-                                                            {EFBIG, "Disk full"},
-                                                            {EIO, "I/O error 5"},
-                                                            {EBUSY, "I/O error 16"}})
-        EXPECT_EQ(IoErrorMessage(error), message) << error;
-}
-
 TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsMode)
 {
     const fs::path target = folder_ / "picture.bin";

@@ -1,0 +1,57 @@
+#pragma once
+// Every text the user is shown for a failure, in one place, for the editor's
+// error box and the converter alike. The libraries throw typed errors that
+// carry what went wrong as a code (and the file name or system error number
+// it concerns); their what() is the text built here, without the full stop
+// that WithFullStop adds when it is shown. Standard library only.
+
+#include <stdexcept>
+#include <string>
+
+namespace tamvero {
+
+// The program's title: the window's caption, the error box's caption and the
+// About box's heading.
+inline constexpr const char* kProgramTitle = "Tamvero for LG B1300";
+
+enum class Fault {
+    UnknownExtension,  // subject: the file name's extension, without its dot
+    CannotOpenFile,    // subject: the file name
+    StreamReadError,   // the file ends before the bytes it needs
+    BitmapNotValid,    // not a BMP this reader decodes
+    NotAPhoneFile,     // subject: the file name
+    SystemError,       // a failed system call; the text depends on the error number
+};
+
+// The text of a fault, without a final full stop.
+std::string MessageText(Fault fault, const std::string& subject, int errorNumber);
+
+// The text of a failed system call: the system error number as the editor
+// words it ("Invalid filename", "Disk full", ... "I/O error n").
+std::string IoErrorMessage(int errorNumber);
+
+// The message as it is shown: with a full stop added when the last
+// character's code is greater than that of the full stop, so that "Disk full"
+// gets one and "... (.jpg)" does not. UTF-8: a non-ASCII last character ends
+// in a byte above the full stop, as its code is.
+std::string WithFullStop(std::string message);
+
+// A failure of one of the libraries. PictureError (loading a picture) and
+// IoError (reading and writing the handset's files) derive from it.
+class Error : public std::runtime_error {
+public:
+    explicit Error(Fault fault, std::string subject = {}, int errorNumber = 0);
+
+    Fault fault() const { return fault_; }
+    // The file name or extension the text names; empty for the other faults.
+    const std::string& subject() const { return subject_; }
+    // The system's error number behind it; 0 when there is none.
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    Fault fault_;
+    std::string subject_;
+    int errorNumber_;
+};
+
+}  // namespace tamvero

@@ -1,0 +1,81 @@
+// The texts the user is shown: each fault's words, the system error numbers'
+// words, and the full stop the error box and the converter add.
+#include "Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace tamvero;
+
+namespace {
+
+struct FaultCase {
+    Fault fault;
+    const char* subject;
+    int errorNumber;
+    const char* text;
+};
+
+class FaultText : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultText, IsTheEditorsWording)
+{
+    const FaultCase& c = GetParam();
+    const Error error(c.fault, c.subject, c.errorNumber);
+    EXPECT_STREQ(error.what(), c.text);
+    EXPECT_EQ(error.fault(), c.fault);
+    EXPECT_EQ(error.subject(), c.subject);
+    EXPECT_EQ(error.errorNumber(), c.errorNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultText,
+    testing::Values(
+        FaultCase{Fault::UnknownExtension, "jpg", 0, "Unknown picture file extension (.jpg)"},
+        FaultCase{Fault::UnknownExtension, "", 0, "Unknown picture file extension (.)"},
+        FaultCase{Fault::CannotOpenFile, "/tmp/a.bmp", ENOENT, "Cannot open file /tmp/a.bmp"},
+        FaultCase{Fault::StreamReadError, "", 0, "Stream read error"},
+        FaultCase{Fault::BitmapNotValid, "", 0, "Bitmap image is not valid"},
+        FaultCase{Fault::NotAPhoneFile, "x.scr", 0,
+                  "x.scr is not a picture message, operator logo, screen or menu file"},
+        FaultCase{Fault::SystemError, "", ENOSPC, "Disk full"}));
+
+TEST(IoErrorMessage, SystemErrorsBecomeTheEditorsMessages)
+{
+    for (auto [error, message] :
+         std::initializer_list<std::pair<int, const char*>>{{ENOENT, "Invalid filename"},
+                                                            {ENOTDIR, "Invalid filename"},
+                                                            {ENAMETOOLONG, "Invalid filename"},
+                                                            {ELOOP, "Invalid filename"},
+                                                            {EACCES, "File access denied"},
+                                                            {EPERM, "File access denied"},
+                                                            {EROFS, "File access denied"},
+                                                            {EISDIR, "File access denied"},
+                                                            {ETXTBSY, "File access denied"},
+                                                            {EMFILE, "Too many open files"},
+                                                            {ENFILE, "Too many open files"},
+                                                            {ENOSPC, "Disk full"},
+                                                            {EDQUOT, "Disk full"},
+                                                            {EFBIG, "Disk full"},
+                                                            {EIO, "I/O error 5"},
+                                                            {EBUSY, "I/O error 16"}})
+        EXPECT_EQ(IoErrorMessage(error), message) << error;
+}
+
+TEST(WithFullStop, AddsOneAfterACharacterAboveTheFullStop)
+{
+    for (auto [message, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Disk full", "Disk full."},
+             {"Cannot open file 1", "Cannot open file 1."},
+             {"Cannot open file /tmp/", "Cannot open file /tmp/."},  // '/' is above '.'
+             {"Unknown picture file extension (.jpg)", "Unknown picture file extension (.jpg)"},
+             {"Cannot open file a.", "Cannot open file a."},  // '.' is not above itself
+             {"Cannot open file a-", "Cannot open file a-"},  // '-' is below '.'
+             {"a,", "a,"},
+             {"Ошибка", "Ошибка."},  // a UTF-8 letter ends in a byte above '.'
+             {"", ""}})
+        EXPECT_EQ(WithFullStop(message), shown) << message;
+}
+
+}  // namespace
