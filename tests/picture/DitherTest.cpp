@@ -1,0 +1,234 @@
+// Dithering a scaled page: every method on flat greys and a ramp, the tone
+// controls, Otsu's threshold, and the white margin that no option changes.
+#include "Dither.h"
+#include "SyntheticPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <stdexcept>
+
+using namespace tamvero;
+using synthetic::At;
+
+namespace {
+
+constexpr int kWidth = 112, kHeight = 64;
+
+double BlackShare(const std::vector<std::uint8_t>& black)
+{
+    return std::accumulate(black.begin(), black.end(), 0.0) / static_cast<double>(black.size());
+}
+
+std::vector<std::uint8_t> OnPage(const PixelBuffer& picture, DitherMethod method)
+{
+    OneBitOptions options;
+    options.method = method;
+    options.fit = Fit::Stretch;
+    return ConvertToOneBit(picture, kWidth, kHeight, options);
+}
+
+class EveryMethod : public testing::TestWithParam<DitherMethod> {};
+
+TEST_P(EveryMethod, KeepsPureBlackAndWhitePure)
+{
+    EXPECT_EQ(BlackShare(OnPage(synthetic::Flat(kWidth, kHeight, 0), GetParam())), 1.0);
+    EXPECT_EQ(BlackShare(OnPage(synthetic::Flat(kWidth, kHeight, 255), GetParam())), 0.0);
+    // A black-and-white drawing comes through pixel for pixel.
+    const PixelBuffer drawing = synthetic::Grey(kWidth, kHeight, [](int x, int y) {
+        return static_cast<std::uint8_t>((x * 7 + y * 3) % 5 < 2 ? 0 : 255);
+    });
+    const std::vector<std::uint8_t> black = OnPage(drawing, GetParam());
+    for (std::size_t i = 0; i < black.size(); ++i)
+        ASSERT_EQ(black[i], drawing.bytes[i] == 0 ? 1 : 0) << "pixel " << i;
+}
+
+TEST_P(EveryMethod, RampGetsLighterSteadilyFromLeftToRight)
+{
+    const PixelBuffer ramp = synthetic::Grey(kWidth, kHeight, [](int x, int) {
+        return static_cast<std::uint8_t>(x * 255 / (kWidth - 1));
+    });
+    const std::vector<std::uint8_t> black = OnPage(ramp, GetParam());
+    // The black share of bands of 8 columns never rises (a little noise
+    // allowed for error diffusion), from nearly all black to nearly none.
+    double previous = 1.0;
+    for (int band = 0; band < kWidth / 8; ++band) {
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = band * 8; x < band * 8 + 8; ++x)
+                count += black[At(kWidth, x, y)];
+        const double share = count / (8.0 * kHeight);
+        EXPECT_LE(share, previous + 0.02) << "band " << band;
+        if (band == 0) {
+            EXPECT_GT(share, 0.9);
+        }
+        if (band == kWidth / 8 - 1) {
+            EXPECT_LT(share, 0.1);
+        }
+        previous = share;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
+                         testing::Values(DitherMethod::Threshold, DitherMethod::FloydSteinberg,
+                                         DitherMethod::Atkinson, DitherMethod::Ordered));
+
+class HalftoneMethod : public testing::TestWithParam<DitherMethod> {};
+
+TEST_P(HalftoneMethod, MiddleGreyGivesAboutHalfBlack)
+{
+    const double share = BlackShare(OnPage(synthetic::Flat(kWidth, kHeight, 128), GetParam()));
+    EXPECT_NEAR(share, 0.5, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, HalftoneMethod,
+                         testing::Values(DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
+                                         DitherMethod::Ordered));
+
+TEST(Dither, QuarterGreysGiveTheirShares)
+{
+    const auto share = [](DitherMethod method, std::uint8_t grey) {
+        return BlackShare(OnPage(synthetic::Flat(kWidth, kHeight, grey), method));
+    };
+    for (DitherMethod method : {DitherMethod::FloydSteinberg, DitherMethod::Ordered}) {
+        EXPECT_NEAR(share(method, 64), 0.75, 0.03);
+        EXPECT_NEAR(share(method, 191), 0.25, 0.03);
+    }
+    // Atkinson drops a quarter of the error: darks come out darker and lights
+    // lighter, its known gain in contrast.
+    EXPECT_GT(share(DitherMethod::Atkinson, 64), 0.75);
+    EXPECT_LT(share(DitherMethod::Atkinson, 191), 0.25);
+}
+
+TEST(Dither, ThresholdSplitsAtItsLevel)
+{
+    const PixelBuffer picture = synthetic::Grey(
+        2, 1, [](int x, int) { return static_cast<std::uint8_t>(x == 0 ? 99 : 100); });
+    OneBitOptions options;
+    options.method = DitherMethod::Threshold;
+    options.fit = Fit::Actual;
+    options.threshold = 100;
+    EXPECT_EQ(ConvertToOneBit(picture, 2, 1, options), (std::vector<std::uint8_t>{1, 0}));
+    options.threshold = 0;
+    EXPECT_EQ(ConvertToOneBit(picture, 2, 1, options), (std::vector<std::uint8_t>{0, 0}));
+    options.threshold = 255;
+    EXPECT_EQ(ConvertToOneBit(picture, 2, 1, options), (std::vector<std::uint8_t>{1, 1}));
+}
+
+TEST(Dither, OtsuSplitsTwoLevelsBetweenThem)
+{
+    // A dark and a light group of unequal sizes; Otsu's level lies between.
+    const PixelBuffer picture = synthetic::Grey(
+        20, 10, [](int x, int) { return static_cast<std::uint8_t>(x < 6 ? 40 : 200); });
+    const ScaledPicture page = ScaleToArea(picture, 20, 10, Fit::Actual);
+    const int threshold = OtsuThreshold(page);
+    EXPECT_GT(threshold, 40);
+    EXPECT_LE(threshold, 200);
+    OneBitOptions options;
+    options.method = DitherMethod::Threshold;
+    const std::vector<std::uint8_t> black = Dither(page, options);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(black[At(20, x, 5)], x < 6 ? 1 : 0) << "column " << x;
+    // Pure black and white split in the middle.
+    EXPECT_EQ(OtsuThreshold(ScaleToArea(
+                  synthetic::Grey(
+                      2, 1, [](int x, int) { return static_cast<std::uint8_t>(x == 0 ? 0 : 255); }),
+                  2, 1, Fit::Actual)),
+              128);
+}
+
+TEST(Dither, OtsuLooksOnlyAtThePicture)
+{
+    // A small dark picture centred on a white page: the margin does not pull
+    // the threshold up, so the picture's two greys still split.
+    const PixelBuffer picture = synthetic::Grey(
+        20, 10, [](int x, int) { return static_cast<std::uint8_t>(x < 10 ? 30 : 90); });
+    const ScaledPicture page = ScaleToArea(picture, kWidth, kHeight, Fit::Inside);
+    const int threshold = OtsuThreshold(page);
+    EXPECT_GT(threshold, 30);
+    EXPECT_LE(threshold, 90);
+}
+
+TEST(Dither, ToneTable)
+{
+    const std::array<std::uint8_t, 256> identity = ToneTable(0, 0, false);
+    for (std::size_t v = 0; v < 256; ++v)
+        ASSERT_EQ(identity[v], v);
+    const std::array<std::uint8_t, 256> inverted = ToneTable(0, 0, true);
+    EXPECT_EQ(inverted[0], 255);
+    EXPECT_EQ(inverted[255], 0);
+    EXPECT_EQ(ToneTable(100, 0, false)[0], 255);   // brightness 100: all white
+    EXPECT_EQ(ToneTable(-100, 0, false)[255], 0);  // -100: all black
+    EXPECT_EQ(ToneTable(0, -100, false)[0], 128);  // contrast -100: flat middle grey
+    EXPECT_EQ(ToneTable(0, -100, false)[255], 128);
+    EXPECT_EQ(ToneTable(0, 100, false)[127], 0);  // contrast 100: a step at the middle
+    EXPECT_EQ(ToneTable(0, 100, false)[128], 255);
+    EXPECT_LT(ToneTable(0, 50, false)[64], 64);    // more contrast: darks darker
+    EXPECT_GT(ToneTable(0, 50, false)[192], 192);  // and lights lighter
+    EXPECT_EQ(ToneTable(20, 0, false)[100], 151);  // brightness shifts by 2.55 a step
+}
+
+TEST(Dither, MarginStaysWhiteWhateverTheOptions)
+{
+    // A white picture inverted is black, but the page around it stays white.
+    OneBitOptions options;
+    options.invert = true;
+    for (DitherMethod method : {DitherMethod::Threshold, DitherMethod::FloydSteinberg,
+                                DitherMethod::Atkinson, DitherMethod::Ordered}) {
+        options.method = method;
+        const std::vector<std::uint8_t> black =
+            ConvertToOneBit(synthetic::Flat(50, 20, 255), kWidth, kHeight, options);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = x >= 31 && x < 81 && y >= 22 && y < 42;
+                ASSERT_EQ(black[At(kWidth, x, y)], inside ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
+TEST(Dither, ErrorDoesNotLeakIntoTheMargin)
+{
+    // A mid-grey picture inside a margin: diffusion near its edge must not
+    // blacken the margin, and the picture keeps about half black.
+    OneBitOptions options;
+    const ScaledPicture page =
+        ScaleToArea(synthetic::Flat(40, 40, 128), kWidth, kHeight, Fit::Inside);
+    const std::vector<std::uint8_t> black = Dither(page, options);
+    int inside = 0, insideBlack = 0;
+    for (std::size_t i = 0; i < black.size(); ++i) {
+        if (page.covered[i] == 0) {
+            ASSERT_EQ(black[i], 0) << "pixel " << i;
+        } else {
+            ++inside;
+            insideBlack += black[i];
+        }
+    }
+    EXPECT_NEAR(insideBlack / static_cast<double>(inside), 0.5, 0.03);
+}
+
+TEST(Dither, RefusesOptionsOutOfRange)
+{
+    const ScaledPicture page = ScaleToArea(synthetic::Flat(4, 4, 0), 4, 4, Fit::Actual);
+    for (const OneBitOptions& bad :
+         {OneBitOptions{Fit::Inside, DitherMethod::Threshold, 101, 0, {}, false},
+          OneBitOptions{Fit::Inside, DitherMethod::Threshold, 0, -101, {}, false},
+          OneBitOptions{Fit::Inside, DitherMethod::Threshold, 0, 0, 256, false},
+          OneBitOptions{Fit::Inside, DitherMethod::Threshold, 0, 0, -1, false}})
+        EXPECT_THROW(Dither(page, bad), std::invalid_argument);
+}
+
+TEST(Dither, NamesOfFitsAndMethods)
+{
+    EXPECT_EQ(FitFromName("inside"), Fit::Inside);
+    EXPECT_EQ(FitFromName("fill"), Fit::Fill);
+    EXPECT_EQ(FitFromName("stretch"), Fit::Stretch);
+    EXPECT_EQ(FitFromName("actual"), Fit::Actual);
+    EXPECT_EQ(FitFromName("Inside"), std::nullopt);
+    EXPECT_EQ(MethodFromName("threshold"), DitherMethod::Threshold);
+    EXPECT_EQ(MethodFromName("floyd-steinberg"), DitherMethod::FloydSteinberg);
+    EXPECT_EQ(MethodFromName("atkinson"), DitherMethod::Atkinson);
+    EXPECT_EQ(MethodFromName("ordered"), DitherMethod::Ordered);
+    EXPECT_EQ(MethodFromName("bayer"), std::nullopt);
+}
+
+}  // namespace
