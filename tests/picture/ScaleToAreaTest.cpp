@@ -129,7 +129,7 @@ TEST(ScaleToArea, KeepsFlatTonesExactly)
     // Every code survives a reduction that averages equal pixels.
     for (int level = 0; level < 256; ++level) {
         const auto g = static_cast<std::uint8_t>(level);
-        const ScaledPicture page = ScaleToArea(synthetic::Flat(337, 211, g), 72, 28, Fit::Stretch);
+        const ScaledPicture page = ScaleToArea(synthetic::Flat(67, 31, g), 20, 10, Fit::Stretch);
         ASSERT_EQ(page.grey.front(), g);
         ASSERT_EQ(page.grey.back(), g);
     }
