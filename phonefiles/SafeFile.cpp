@@ -2,11 +2,14 @@
 
 #include "IoError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +46,8 @@ private:
     int fd_;
 };
 
+// --- Names -------------------------------------------------------------------
+
 // Follows symbolic links to the file they name, so that the link survives the save.
 std::string ResolveLinks(std::string path)
 {
@@ -73,6 +78,79 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// ".NAME.tamvero-XXXXXXXX.tmp" beside the target: whoever finds one left by a
+// kill sees which file it was meant to become and which program made it. Long
+// names are cut, at a character boundary, to stay within NAME_MAX.
+std::string TemporaryName(const std::string& target)
+{
+    const auto slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    constexpr std::size_t kMaxBase = NAME_MAX - 32;
+    if (base.size() > kMaxBase) {
+        std::size_t cut = kMaxBase;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 sequence
+        base.resize(cut);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::random_device entropy;
+    std::string suffix;
+    for (unsigned value = entropy(), i = 0; i < 8; ++i, value >>= 4)
+        suffix += digits[value & 15];
+    return FolderOf(target) + "/." + base + ".tamvero-" + suffix + ".tmp";
+}
+
+// --- The system calls of a save, one small step each -------------------------
+
+// Opens an existing target for writing without waiting: a FIFO without a
+// reader gives ENXIO at once. Later writes wait as usual. -1 with errno set.
+int OpenExisting(const std::string& target)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// A new file in `folder` with `mode` from its creation, so that nobody it is
+// not meant for can read it at any point. Unnamed (O_TMPFILE) where the file
+// system allows, so that a kill leaves nothing; else named, and `name` says
+// which. -1 with errno set when the folder refuses it.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+{
+    name.clear();
+    const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return unnamed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    name.clear();
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives an unnamed file the name `path`; fails with EEXIST when it is taken.
+int LinkUnnamed(int fd, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);  // no /proc
+}
+
 void WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
@@ -96,41 +174,6 @@ void Sync(int fd)
         Fail(errno);
 }
 
-// Returns -1 with errno set when the folder refuses a new file.
-int CreateTemporary(const std::string& folder, std::string& name)
-{
-    std::random_device entropy;
-    static const char digits[] = "0123456789abcdef";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix;
-        for (unsigned value = entropy(), i = 0; i < 8; ++i, value >>= 4)
-            suffix += digits[value & 15];
-        name = folder + "/.tamvero-" + suffix + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Used for targets that are no regular file (a device, a pipe) and when the
-// folder allows no new file. Truncating only after the new bytes are in
-// avoids needing new disk blocks for what the old file already held.
-void WriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes, bool regular)
-{
-    Descriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | (regular ? 0 : O_TRUNC)));
-    if (file.get() < 0)
-        Fail(errno);
-    WriteAll(file.get(), bytes);
-    if (regular) {
-        if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
-            Fail(errno);
-        Sync(file.get());
-    }
-    file.Close();
-}
-
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -138,6 +181,240 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd);  // best effort: the rename is already done
         ::close(fd);
     }
+}
+
+// The names of a file's extended attributes (ACLs are among them, as
+// system.posix_acl_*); none where the file system has none.
+bool ListAttributes(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    std::vector<char> list;
+    while (size > 0) {
+        list.resize(static_cast<std::size_t>(size));
+        size = ::flistxattr(fd, list.data(), list.size());
+        if (size >= 0 || errno != ERANGE)
+            break;
+        size = ::flistxattr(fd, nullptr, 0);  // grew meanwhile
+    }
+    if (size < 0)
+        return errno == ENOTSUP;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+        names.emplace_back(list.data() + at);
+        at += names.back().size() + 1;
+    }
+    return true;
+}
+
+// One attribute's value; nullopt when it cannot be read (or is absent).
+std::optional<std::vector<char>> AttributeValue(int fd, const std::string& name)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (read >= 0) {
+            value.resize(static_cast<std::size_t>(read));
+            return value;
+        }
+        if (errno != ERANGE)  // ERANGE: it grew meanwhile
+            return std::nullopt;
+    }
+}
+
+// A value the new file already has is left alone: a security label that the
+// system gave it may be one the saver could not set.
+bool CopyAttribute(int from, int to, const std::string& name)
+{
+    const auto value = AttributeValue(from, name);
+    if (!value)
+        return false;
+    if (AttributeValue(to, name) == value)
+        return true;
+    return ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0;
+}
+
+// Makes the new file's extended attributes exactly the target's: those it got
+// from the folder (a default ACL) and the target lacks go, the target's come.
+bool CopyAttributes(int from, int to)
+{
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListAttributes(from, wanted) || !ListAttributes(to, present))
+        return false;
+    for (const std::string& name : present)
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    for (const std::string& name : wanted)
+        if (!CopyAttribute(from, to, name))
+            return false;
+    return true;
+}
+
+// Gives the new file the target's owner, group, mode and extended attributes,
+// before it holds a byte. False when any of them cannot be given: the rename
+// would then lose it.
+bool CarryIdentity(int temporary, int target, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(temporary, &now) != 0)
+        return false;
+    // Changing the owner clears set-user-ID and set-group-ID, so the mode comes after.
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(temporary, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (::fchmod(temporary, old.st_mode & 07777) != 0 || !CopyAttributes(target, temporary))
+        return false;
+    // fchmod drops set-group-ID silently for a group the saver is not in.
+    return ::fstat(temporary, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Reserves `length` bytes for the file, so that a full disk fails here and
+// not halfway through overwriting it. False where the file system cannot
+// reserve (ramfs, some network file systems); else throws on failure, with
+// the file cut back to `oldLength` if the attempt grew it.
+bool Reserve(int fd, off_t oldLength, off_t length)
+{
+    const int error = ::posix_fallocate(fd, 0, length);
+    if (error == 0)
+        return true;
+    if (error == EOPNOTSUPP || error == EINVAL)
+        return false;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_size != oldLength) {
+        const int ignored = ::ftruncate(fd, oldLength);
+        (void)ignored;  // the reservation's error is the one to report
+    }
+    Fail(error);
+}
+
+// --- The two ways ------------------------------------------------------------
+
+// Rewrites the open target itself: the new length reserved, the bytes, then
+// the cut to length, so a shorter file leaves no old tail.
+void WriteInPlace(Descriptor& file, const struct stat& old, std::span<const std::uint8_t> bytes)
+{
+    const auto length = static_cast<off_t>(bytes.size());
+    if (length > old.st_size)
+        Reserve(file.get(), old.st_size, length);
+    WriteAll(file.get(), bytes);
+    if (::ftruncate(file.get(), length) != 0)
+        Fail(errno);
+    Sync(file.get());
+    file.Close();
+}
+
+// Names the finished temporary file `target`. `replace` allows an existing
+// target to be replaced. Returns 0 or the error number; the temporary file is
+// then left unnamed again, or removed.
+int Publish(int fd, std::string& name, const std::string& target, bool replace)
+{
+    if (name.empty()) {
+        if (!replace && LinkUnnamed(fd, target) == 0)
+            return 0;
+        if (!replace && errno != EEXIST)
+            return errno;
+        // Someone else created the target meanwhile, or it is to be replaced:
+        // rename cannot take an unnamed file, so it is named first.
+        for (int attempt = 0;; ++attempt) {
+            name = TemporaryName(target);
+            if (LinkUnnamed(fd, name) == 0)
+                break;
+            if (errno != EEXIST || attempt == 99) {
+                const int error = errno;
+                name.clear();
+                return error;
+            }
+        }
+    }
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        name.clear();
+        return error;
+    }
+    name.clear();
+    return 0;
+}
+
+// Removes a named temporary file on every way out but success.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& target, mode_t mode)
+        : file_(CreateTemporary(target, mode, name_))
+    {
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+    bool created() const { return file_.get() >= 0; }
+    int get() const { return file_.get(); }
+    void Write(std::span<const std::uint8_t> bytes)
+    {
+        WriteAll(file_.get(), bytes);
+        Sync(file_.get());
+    }
+    int Publish(const std::string& target, bool replace)
+    {
+        return tamvero::Publish(file_.get(), name_, target, replace);
+    }
+    void Close() { file_.Close(); }
+
+private:
+    std::string name_;
+    Descriptor file_;
+};
+
+// A target that does not exist yet. The new file takes the mode a plain
+// create gives (0666 less the umask, or the folder's default ACL) from the
+// start: there is no old content to protect.
+void CreateNew(const std::string& target, std::span<const std::uint8_t> bytes)
+{
+    TemporaryFile file(target, 0666);
+    if (!file.created())
+        Fail(errno);
+    file.Write(bytes);
+    if (const int error = file.Publish(target, false))
+        Fail(error);
+    file.Close();
+    SyncFolder(FolderOf(target));
+}
+
+// The rename way for an existing regular file. False, with nothing changed,
+// when it cannot keep the target's identity or the folder refuses it: the
+// caller then writes in place.
+bool ReplaceByRename(const std::string& target, int targetFd, const struct stat& old,
+                     std::span<const std::uint8_t> bytes)
+{
+    if (old.st_nlink != 1)
+        return false;  // a rename would split the links
+    TemporaryFile file(target, 0600);
+    if (!file.created()) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return false;
+        Fail(errno);
+    }
+    if (!CarryIdentity(file.get(), targetFd, old))
+        return false;
+    file.Write(bytes);
+    // A sticky folder refuses to replace another user's file (EPERM) even
+    // when the file itself is writable.
+    if (const int error = file.Publish(target, true)) {
+        if (error == EPERM)
+            return false;
+        Fail(error);
+    }
+    file.Close();
+    SyncFolder(FolderOf(target));
+    return true;
 }
 
 }  // namespace
@@ -148,44 +425,22 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
         Fail(ENOENT);
     const std::string target = ResolveLinks(fileName);
 
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT)
+    Descriptor file(OpenExisting(target));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return CreateNew(target, bytes);
         Fail(errno);
-    if (exists) {
-        if (S_ISDIR(info.st_mode))
-            Fail(EISDIR);
-        // A file the user may not write stays refused, as writing it directly would be.
-        if (::access(target.c_str(), W_OK) != 0)
-            Fail(errno);
-        if (!S_ISREG(info.st_mode))
-            return WriteInPlace(target, bytes, false);
     }
-
-    const std::string folder = FolderOf(target);
-    std::string temporary;
-    const int fd = CreateTemporary(folder, temporary);
-    if (fd < 0) {
-        const int error = errno;
-        if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            return WriteInPlace(target, bytes, true);
-        Fail(error);
-    }
-
-    try {
-        Descriptor file(fd);
-        WriteAll(file.get(), bytes);
-        if (exists)
-            ::fchmod(file.get(), info.st_mode & 07777);  // best effort, as for the owner
-        Sync(file.get());
+    struct stat old {};
+    if (::fstat(file.get(), &old) != 0)
+        Fail(errno);
+    if (!S_ISREG(old.st_mode)) {
+        WriteAll(file.get(), bytes);  // a device, a FIFO: a stream, not a file to replace
         file.Close();
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            Fail(errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        return;
     }
-    SyncFolder(folder);
+    if (!ReplaceByRename(target, file.get(), old, bytes))
+        WriteInPlace(file, old, bytes);
 }
 
 }  // namespace tamvero
