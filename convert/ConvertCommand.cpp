@@ -193,7 +193,13 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         const LoadedInput loaded = LoadInto(document, request.input);
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
-        ExportFrom(document, request.output, frameCount);
+        try {
+            ExportFrom(document, request.output, frameCount);
+        } catch (const IoError& e) {
+            // A write error names OUTPUT, as command-line tools do.
+            err << "tamvero-convert: " << request.output << ": " << WithFullStop(e.what()) << "\n";
+            return kConvertFailed;
+        }
     } catch (const Error& e) {  // PictureError, IoError
         err << WithFullStop(e.what()) << "\n";
         return kConvertFailed;

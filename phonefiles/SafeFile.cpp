@@ -254,23 +254,46 @@ bool CopyAttributes(int from, int to)
     return true;
 }
 
+// Whether the new file has the target's owner, group, mode and attributes.
+bool HasIdentity(int temporary, int target, const struct stat& old)
+{
+    struct stat now {};
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (::fstat(temporary, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
+        (now.st_mode & 07777) != (old.st_mode & 07777) || !ListAttributes(target, wanted) ||
+        !ListAttributes(temporary, present) || wanted.size() != present.size())
+        return false;
+    for (const std::string& name : wanted) {
+        const auto value = AttributeValue(target, name);
+        if (!value || AttributeValue(temporary, name) != value)
+            return false;
+    }
+    return true;
+}
+
+bool GiveModeAndAttributes(int temporary, int target, const struct stat& old)
+{
+    return ::fchmod(temporary, old.st_mode & 07777) == 0 && CopyAttributes(target, temporary);
+}
+
 // Gives the new file the target's owner, group, mode and extended attributes,
 // before it holds a byte. False when any of them cannot be given: the rename
-// would then lose it.
+// would then lose it. The mode and attributes go first, while the new file is
+// still the saver's own; a change of owner can clear set-user-ID and
+// file capabilities, which are then given again.
 bool CarryIdentity(int temporary, int target, const struct stat& old)
 {
     struct stat now {};
-    if (::fstat(temporary, &now) != 0)
+    if (::fstat(temporary, &now) != 0 || !GiveModeAndAttributes(temporary, target, old))
         return false;
-    // Changing the owner clears set-user-ID and set-group-ID, so the mode comes after.
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         ::fchown(temporary, old.st_uid, old.st_gid) != 0)
         return false;
-    if (::fchmod(temporary, old.st_mode & 07777) != 0 || !CopyAttributes(target, temporary))
-        return false;
-    // fchmod drops set-group-ID silently for a group the saver is not in.
-    return ::fstat(temporary, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-           (now.st_mode & 07777) == (old.st_mode & 07777);
+    if (HasIdentity(temporary, target, old))
+        return true;
+    // fchmod also drops set-group-ID silently for a group the saver is not in.
+    return GiveModeAndAttributes(temporary, target, old) && HasIdentity(temporary, target, old);
 }
 
 // Reserves `length` bytes for the file, so that a full disk fails here and
@@ -308,6 +331,16 @@ void WriteInPlace(Descriptor& file, const struct stat& old, std::span<const std:
     file.Close();
 }
 
+// Removes the temporary file's name. A sticky folder lets only a file's owner
+// remove it, and the new file may already belong to the target's owner: it is
+// then taken back first.
+void RemoveName(int fd, const std::string& name)
+{
+    if (::unlink(name.c_str()) != 0 && errno == EPERM &&
+        ::fchown(fd, ::geteuid(), ::getegid()) == 0)
+        ::unlink(name.c_str());
+}
+
 // Names the finished temporary file `target`. `replace` allows an existing
 // target to be replaced. Returns 0 or the error number; the temporary file is
 // then left unnamed again, or removed.
@@ -333,7 +366,7 @@ int Publish(int fd, std::string& name, const std::string& target, bool replace)
     }
     if (::rename(name.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        ::unlink(name.c_str());
+        RemoveName(fd, name);
         name.clear();
         return error;
     }
@@ -353,7 +386,7 @@ public:
     ~TemporaryFile()
     {
         if (!name_.empty())
-            ::unlink(name_.c_str());
+            RemoveName(file_.get(), name_);
     }
     bool created() const { return file_.get() >= 0; }
     int get() const { return file_.get(); }

@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"almost a screen file", "almost.scr", AlmostScreenFile(),
                     "Unknown picture file extension (.scr)"}));
 
-TEST_F(ConvertTest, FailedSaveReportsTheWritersMessage)
+TEST_F(ConvertTest, FailedSaveNamesOutputWithTheWritersMessage)
 {
     const std::string input = WritePicture(Path("in.bmp"), 72, 28, Pattern);
     for (const char* name : {"no/such/folder/out", "no/such/folder/out.bmp"}) {
@@ -418,9 +418,12 @@ TEST_F(ConvertTest, FailedSaveReportsTheWritersMessage)
         ASSERT_NE(writerMessage, "");
         const Result r = Convert({"operator-logo", input, output});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, WithFullStop(writerMessage) + "\n");
+        EXPECT_EQ(r.err, "tamvero-convert: " + output + ": " + WithFullStop(writerMessage) + "\n");
         EXPECT_FALSE(fs::exists(output));
     }
+    const Result full = Convert({"operator-logo", input, "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tamvero-convert: /dev/full: Disk full.\n");
 }
 
 TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)

@@ -1,125 +1,58 @@
-// Saving must never damage the file it replaces. Each fault is provoked for
-// real: missing folders, refused folders, a file-size limit standing in for a
-// full disk, a directory and a device as target. Faults that rely on mode bits
-// run in a child process without root rights, since CI runs as root.
-#include "IoError.h"
-#include "SafeFile.h"
+// Saving must never damage the file it replaces, nor what it is: its owner,
+// group, mode, ACL and links. Each fault is provoked for real: missing and
+// refused folders, other users (children that drop root, since CI runs as
+// root), sticky folders, FIFOs, a file-size limit and a small tmpfs for a full
+// disk. What a kill in the middle leaves is in SafeFileKillTest.cpp.
+#include "SaveFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 
 using namespace tamvero;
-namespace fs = std::filesystem;
+using namespace savetest;
 
 namespace {
 
-const std::vector<std::uint8_t> kNew(263, 0x5A);
-const std::string kOld = "the user's old file, which must survive a failed save";
+// Users and groups that exist nowhere else, for the tests that act as others.
+constexpr uid_t kOwner = 61001;
+constexpr gid_t kSharedGroup = 61002;
+constexpr uid_t kColleague = 61003;  // a member of kSharedGroup
+constexpr uid_t kStranger = 61004;
+constexpr uid_t kFolderOwner = 61005;
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Runs `save` in a child process and returns its error message, "" on success.
-std::string InChild(const std::function<void()>& prepare, const std::function<void()>& save)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        prepare();
-        std::string result;
-        try {
-            save();
-        } catch (const IoError& e) {
-            result = e.what();
-        }
-        const ssize_t ignored = ::write(fds[1], result.data(), result.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return result;
-}
-
-void DropRoot()
-{
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        ::_exit(3);
-}
-
-class SafeFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() /
-                  (std::string("tamvero-safe-") + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::permissions(folder_,
-                        fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
-    }
-    void TearDown() override
-    {
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder_);
-    }
-    // The folder's entries: a failed save must not leave a temporary file.
-    std::vector<std::string> Entries(const fs::path& folder) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    void WriteOld(const fs::path& path) const { std::ofstream(path, std::ios::binary) << kOld; }
-
-    fs::path folder_;
-};
-
-std::string Message(const std::string& fileName)
-{
-    try {
-        WriteFileReplacing(fileName, kNew);
-    } catch (const IoError& e) {
-        return e.what();
-    }
-    return "";
-}
+using SafeFileTest = SaveTest;
 
 TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsMode)
 {
     const fs::path target = folder_ / "picture.bin";
     WriteOld(target);
     ::chmod(target.c_str(), 0640);
-    WriteFileReplacing(target.string(), kNew);
-    EXPECT_EQ(ReadText(target), std::string(kNew.begin(), kNew.end()));
-    struct stat info {};
-    ::stat(target.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"picture.bin"});
+    EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"picture.bin"});
+}
+
+TEST_F(SafeFileTest, NewFileTakesTheUmasksMode)
+{
+    const fs::path target = folder_ / "new.bin";
+    EXPECT_EQ(InChild([&] {
+                  ::umask(027);
+                  return SaveMessage(target);
+              }),
+              "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"new.bin"});
 }
 
 TEST_F(SafeFileTest, SymbolicLinkStaysALinkAndItsFileIsReplaced)
@@ -127,59 +60,26 @@ TEST_F(SafeFileTest, SymbolicLinkStaysALinkAndItsFileIsReplaced)
     fs::create_directories(folder_ / "real");
     WriteOld(folder_ / "real" / "logo");
     fs::create_symlink("real/logo", folder_ / "link");
-    WriteFileReplacing((folder_ / "link").string(), kNew);
+    EXPECT_EQ(SaveMessage(folder_ / "link"), "");
     EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
-    EXPECT_EQ(ReadText(folder_ / "real" / "logo"), std::string(kNew.begin(), kNew.end()));
+    EXPECT_EQ(ReadText(folder_ / "real" / "logo"), kNewText);
     EXPECT_EQ(Entries(folder_ / "real"), std::vector<std::string>{"logo"});
 }
 
 TEST_F(SafeFileTest, NamesThatCannotBeCreatedFailCleanly)
 {
     WriteOld(folder_ / "plain");
-    EXPECT_EQ(Message((folder_ / "missing" / "x").string()), "Invalid filename");
-    EXPECT_EQ(Message((folder_ / "plain" / "x").string()), "Invalid filename");  // ENOTDIR
-    EXPECT_EQ(Message(""), "Invalid filename");
-    EXPECT_EQ(Message((folder_ / std::string(300, 'n')).string()), "Invalid filename");
+    EXPECT_EQ(SaveMessage(folder_ / "missing" / "x"), "Invalid filename");
+    EXPECT_EQ(SaveMessage(folder_ / "plain" / "x"), "Invalid filename");  // ENOTDIR
+    EXPECT_EQ(SaveMessage(""), "Invalid filename");
+    EXPECT_EQ(SaveMessage(folder_ / std::string(300, 'n')), "Invalid filename");
     fs::create_symlink("loop", folder_ / "loop");
-    EXPECT_EQ(Message((folder_ / "loop").string()), "Invalid filename");
+    EXPECT_EQ(SaveMessage(folder_ / "loop"), "Invalid filename");
     fs::create_directories(folder_ / "folder" / "inside");
-    EXPECT_EQ(Message((folder_ / "folder").string()), "File access denied");
+    EXPECT_EQ(SaveMessage(folder_ / "folder"), "File access denied");
     EXPECT_TRUE(fs::is_directory(folder_ / "folder" / "inside"));
     EXPECT_EQ(ReadText(folder_ / "plain"), kOld);
-    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"folder", "loop", "plain"}));
-}
-
-TEST_F(SafeFileTest, FullDiskLeavesTheOldFileAndNoTemporary)
-{
-    const fs::path target = folder_ / "screen";
-    WriteOld(target);
-    const std::string message = InChild(
-        [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{100, 100};  // the new file stops growing at 100 bytes
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        },
-        [&] { WriteFileReplacing(target.string(), kNew); });
-    EXPECT_EQ(message, "Disk full");
-    EXPECT_EQ(ReadText(target), kOld);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"screen"});
-}
-
-TEST_F(SafeFileTest, DeviceTargetIsWrittenInPlace)
-{
-    EXPECT_EQ(Message("/dev/full"), "Disk full");
-    EXPECT_EQ(Message("/dev/null"), "");
-}
-
-TEST_F(SafeFileTest, FolderRefusingNewFilesFallsBackToTheWritableTarget)
-{
-    const fs::path target = folder_ / "menu";
-    WriteOld(target);
-    ::chmod(target.c_str(), 0666);
-    ::chmod(folder_.c_str(), 0555);
-    EXPECT_EQ(InChild(DropRoot, [&] { WriteFileReplacing(target.string(), kNew); }), "");
-    EXPECT_EQ(ReadText(target), std::string(kNew.begin(), kNew.end()));
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"menu"});
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "loop", "plain"}));
 }
 
 TEST_F(SafeFileTest, RefusedFolderOrTargetIsAccessDenied)
@@ -188,14 +88,357 @@ TEST_F(SafeFileTest, RefusedFolderOrTargetIsAccessDenied)
     WriteOld(target);
     ::chmod(target.c_str(), 0444);
     ::chmod(folder_.c_str(), 0555);
-    EXPECT_EQ(InChild(DropRoot, [&] { WriteFileReplacing((folder_ / "new").string(), kNew); }),
+    EXPECT_EQ(InChild([&] {
+                  DropRoot();
+                  return SaveMessage(folder_ / "new");
+              }),
               "File access denied");
-    ::chmod(folder_.c_str(), 0755);
+    ::chmod(folder_.c_str(), 0777);
     // The folder would allow the rename, but the user may not write this file.
-    EXPECT_EQ(InChild(DropRoot, [&] { WriteFileReplacing(target.string(), kNew); }),
+    EXPECT_EQ(InChild([&] {
+                  DropRoot();
+                  return SaveMessage(target);
+              }),
               "File access denied");
     EXPECT_EQ(ReadText(target), kOld);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"readonly"});
+    EXPECT_EQ(Entries(), std::vector<std::string>{"readonly"});
 }
+
+// The ways a save must go in place, and what each must keep.
+TEST_F(SafeFileTest, FolderRefusingNewFilesFallsBackToTheWritableTarget)
+{
+    const fs::path target = folder_ / "menu";
+    WriteOld(target);
+    ::chmod(target.c_str(), 0666);
+    ::chmod(folder_.c_str(), 0555);
+    EXPECT_EQ(InChild([&] {
+                  DropRoot();
+                  return SaveMessage(target);
+              }),
+              "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"menu"});
+}
+
+TEST_F(SafeFileTest, HardLinkStaysOneFile)
+{
+    const fs::path target = folder_ / "screen";
+    WriteOld(target);
+    fs::create_hard_link(target, folder_ / "other-name");
+    const ino_t inode = StatOf(target).st_ino;
+    EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(ReadText(folder_ / "other-name"), kNewText);
+    EXPECT_EQ(StatOf(target).st_ino, inode);
+    EXPECT_EQ(StatOf(target).st_nlink, 2u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"other-name", "screen"}));
+}
+
+TEST_F(SafeFileTest, InPlaceShorterSaveLeavesNoOldTail)
+{
+    const fs::path target = folder_ / "screen";
+    WriteText(target, std::string(5000, 'o'));
+    fs::create_hard_link(target, folder_ / "link");  // so it goes in place
+    EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(fs::file_size(target), kNew.size());
+}
+
+// Another user's file that the saver's group may write: saved by root (who can
+// give the new file any owner) and by a member of the group (who cannot, so it
+// goes in place). Both keep the owner, the group, the mode and the file.
+struct OwnerCase {
+    const char* who;
+    uid_t uid;
+    bool sameInode;  // written in place
+};
+
+std::ostream& operator<<(std::ostream& out, const OwnerCase& c) { return out << c.who; }
+
+class OwnerTest : public SaveTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(OwnerTest, OwnerGroupAndModeAreKept)
+{
+    SKIP_UNLESS_ROOT();
+    const fs::path target = folder_ / "shared.scr";
+    WriteOld(target);
+    ASSERT_EQ(::chown(target.c_str(), kOwner, kSharedGroup), 0);
+    ::chmod(target.c_str(), 0664);
+    ::chmod(folder_.c_str(), 0777);  // the folder itself would take a new file
+    const ino_t inode = StatOf(target).st_ino;
+
+    EXPECT_EQ(SaveAs(GetParam().uid, GetParam().uid, {kSharedGroup}, target), "");
+    const struct stat after = StatOf(target);
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(after.st_uid, kOwner);
+    EXPECT_EQ(after.st_gid, kSharedGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(after.st_ino == inode, GetParam().sameInode);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"shared.scr"});
+    // The owner may still write it, and the group's other members too.
+    EXPECT_EQ(SaveAs(kOwner, kOwner, {}, target), "");
+    EXPECT_EQ(SaveAs(kStranger, kStranger, {kSharedGroup}, target), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, OwnerTest,
+                         ::testing::Values(OwnerCase{"root", 0, false},
+                                           OwnerCase{"group member", kColleague, true}));
+
+// A POSIX ACL as the kernel stores it in system.posix_acl_access (the layout
+// of linux/posix_acl_xattr.h), written here without a library.
+std::string AclValue(const std::vector<std::array<std::uint32_t, 3>>& entries)
+{
+    std::string value;
+    const auto put = [&value](std::uint32_t n, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += static_cast<char>((n >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);  // version
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return value;
+}
+
+constexpr std::uint32_t kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+std::string AclOf(const fs::path& path, const char* name = "system.posix_acl_access")
+{
+    char buffer[256];
+    const ssize_t size = ::getxattr(path.c_str(), name, buffer, sizeof buffer);
+    return size < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(size));
+}
+
+bool SetAcl(const fs::path& path, const std::string& acl,
+            const char* name = "system.posix_acl_access")
+{
+    return ::setxattr(path.c_str(), name, acl.data(), acl.size(), 0) == 0;
+}
+
+// user::rw- user:kStranger:rw- group::r-- mask::rw- other::---
+const std::string kStrangerMayWrite = AclValue({{kUserObj, 6, kNoId},
+                                                {kUser, 6, kStranger},
+                                                {kGroupObj, 4, kNoId},
+                                                {kMask, 6, kNoId},
+                                                {kOther, 0, kNoId}});
+
+TEST_F(SafeFileTest, AclIsKeptAndTheGroupGainsNothing)
+{
+    SKIP_UNLESS_ROOT();
+    const fs::path target = folder_ / "logo";
+    WriteOld(target);
+    ::chmod(target.c_str(), 0600);
+    if (!SetAcl(target, kStrangerMayWrite))
+        GTEST_SKIP() << "the test folder's file system takes no POSIX ACL (" << folder_ << ")";
+    const mode_t mode = StatOf(target).st_mode & 07777;  // 0660: the group bits show the mask
+
+    EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(AclOf(target), kStrangerMayWrite);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, mode);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"logo"});
+    // The named user may still write it; the owning group may still not.
+    EXPECT_EQ(SaveAs(kStranger, kStranger, {}, target), "");
+    EXPECT_EQ(SaveAs(kColleague, kColleague, {0}, target), "File access denied");
+}
+
+TEST_F(SafeFileTest, FoldersDefaultAclDoesNotReachAFileWithoutOne)
+{
+    SKIP_UNLESS_ROOT();
+    const fs::path target = folder_ / "logo";
+    WriteOld(target);
+    ::chmod(target.c_str(), 0600);
+    if (!SetAcl(folder_, kStrangerMayWrite, "system.posix_acl_default"))
+        GTEST_SKIP() << "the test folder's file system takes no POSIX ACL (" << folder_ << ")";
+    EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(AclOf(target), "");
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0600u);
+    EXPECT_EQ(SaveAs(kStranger, kStranger, {}, target), "File access denied");
+}
+
+// Takes CAP_FOWNER from this process (root then no longer passes the sticky
+// folder's rule, while it may still give a file any owner).
+bool DropFowner()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~(1u << CAP_FOWNER);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// In a /tmp-like folder only a file's owner may replace it, even when others
+// may write it. Another user: the new file could not carry the owner, so it
+// goes in place at once. Root without CAP_FOWNER: the owner could be given,
+// the rename is refused (EPERM) and the save falls back to in place.
+struct StickyCase {
+    const char* who;
+    std::function<void()> become;
+};
+
+std::ostream& operator<<(std::ostream& out, const StickyCase& c) { return out << c.who; }
+
+class StickyFolderTest : public SaveTest, public ::testing::WithParamInterface<StickyCase> {};
+
+TEST_P(StickyFolderTest, WritableFileIsWrittenInPlace)
+{
+    SKIP_UNLESS_ROOT();
+    // Like /tmp: sticky, writable by all, owned by someone else (its owner
+    // may replace anything in it).
+    ASSERT_EQ(::chown(folder_.c_str(), kFolderOwner, kFolderOwner), 0);
+    ::chmod(folder_.c_str(), 01777);
+    const fs::path target = folder_ / "menu";
+    WriteOld(target);
+    ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+    ::chmod(target.c_str(), 0666);
+    const ino_t inode = StatOf(target).st_ino;
+    EXPECT_EQ(InChild([&] {
+                  GetParam().become();
+                  return SaveMessage(target);
+              }),
+              "");
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(StatOf(target).st_ino, inode);
+    EXPECT_EQ(StatOf(target).st_uid, kOwner);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"menu"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, StickyFolderTest,
+                         ::testing::Values(StickyCase{"another user",
+                                                      [] { BecomeUser(kStranger, kStranger); }},
+                                           StickyCase{"root without CAP_FOWNER", [] {
+                                                          if (!DropFowner())
+                                                              ::_exit(4);
+                                                      }}));
+
+TEST_F(SafeFileTest, DeviceTargetIsWrittenAsAStream)
+{
+    EXPECT_EQ(SaveMessage("/dev/full"), "Disk full");
+    EXPECT_EQ(SaveMessage("/dev/null"), "");
+}
+
+// Nothing reads a FIFO or listens on a socket: an error at once, never a wait.
+// In a child with a time limit, so that a regression fails instead of hanging.
+TEST_F(SafeFileTest, FifoOrSocketWithoutReaderIsAnErrorNotAWait)
+{
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_EQ(InChild([&] { return SaveMessage(fifo); }, 5), "I/O error 6");  // ENXIO
+
+    const fs::path socketPath = folder_ / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(InChild([&] { return SaveMessage(socketPath); }, 5), "I/O error 6");
+    ::close(listener);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"fifo", "socket"}));
+}
+
+TEST_F(SafeFileTest, FifoWithReaderGetsTheBytes)
+{
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(InChild([&] { return SaveMessage(fifo); }, 5), "");
+    std::string got(kNew.size() + 1, '\0');
+    EXPECT_EQ(::read(reader, got.data(), got.size()), static_cast<ssize_t>(kNew.size()));
+    got.resize(kNew.size());
+    EXPECT_EQ(got, kNewText);
+    ::close(reader);
+}
+
+// A full disk, each way, with a save longer than the old file: by rename (a
+// plain file), in place for a file with a second link, and in place for a
+// folder that refuses new files (saved by a user who may write the file but
+// not the folder). The old file must come out whole.
+enum class Way { Rename, HardLink, RefusingFolder };
+
+struct FullCase {
+    const char* name;
+    Way way;
+};
+
+std::ostream& operator<<(std::ostream& out, const FullCase& c) { return out << c.name; }
+
+class FullDiskTest : public SaveTest, public ::testing::WithParamInterface<FullCase> {
+protected:
+    // Saves `bytes` over an old file in `disk` in a child, after `fill` has
+    // run here and `limit` there; `extra` is what else the folder then holds.
+    void CheckOldFileSurvives(const fs::path& disk, const std::vector<std::uint8_t>& bytes,
+                              const std::function<void()>& fill, const std::function<void()>& limit,
+                              std::vector<std::string> extra = {})
+    {
+        const fs::path target = disk / "screen";
+        WriteOld(target);
+        extra.push_back("screen");
+        if (GetParam().way == Way::HardLink) {
+            fs::create_hard_link(target, disk / "link");
+            extra.push_back("link");
+        }
+        fill();
+        const bool refusing = GetParam().way == Way::RefusingFolder;
+        if (refusing) {
+            ::chmod(target.c_str(), 0666);
+            ::chmod(disk.c_str(), 0555);
+        }
+        EXPECT_EQ(InChild([&] {
+                      limit();
+                      if (refusing)
+                          DropRoot();
+                      return SaveMessage(target, bytes);
+                  }),
+                  "Disk full");
+        ::chmod(disk.c_str(), 0755);
+        EXPECT_EQ(ReadText(target), kOld);
+        std::sort(extra.begin(), extra.end());
+        EXPECT_EQ(Entries(disk), extra);
+    }
+};
+
+// The stand-in that works anywhere: a file-size limit, under which a file
+// stops growing as on a full disk (EFBIG).
+TEST_P(FullDiskTest, FileSizeLimitLeavesTheOldFileWhole)
+{
+    CheckOldFileSurvives(
+        folder_, kNew, [] {},
+        [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};  // a file stops growing at 100 bytes
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+}
+
+// A real full file system: a 64 KB tmpfs, mounted in a mount namespace of this
+// test process's own, filled up before the save.
+TEST_P(FullDiskTest, FullTmpfsLeavesTheOldFileWhole)
+{
+    const fs::path disk = folder_ / "disk";
+    fs::create_directories(disk);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tamvero-test", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    const auto fill = [&] {
+        std::ofstream filler(disk / "~filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    };
+    // Longer than the old file's one page, so it needs a page there is not.
+    CheckOldFileSurvives(disk, std::vector<std::uint8_t>(10000, 0x5A), fill, [] {}, {"~filler"});
+    ::umount(disk.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FullDiskTest,
+                         ::testing::Values(FullCase{"by rename", Way::Rename},
+                                           FullCase{"in place, hard link", Way::HardLink},
+                                           FullCase{"in place, refusing folder",
+                                                    Way::RefusingFolder}));
 
 }  // namespace
