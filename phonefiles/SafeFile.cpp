@@ -119,7 +119,7 @@ int OpenExisting(const std::string& target)
     return fd;
 }
 
-// A new file in `folder` with `mode` from its creation, so that nobody it is
+// A new file beside `target` with `mode` from its creation, so that nobody it is
 // not meant for can read it at any point. Unnamed (O_TMPFILE) where the file
 // system allows, so that a kill leaves nothing; else named, and `name` says
 // which. -1 with errno set when the folder refuses it.
