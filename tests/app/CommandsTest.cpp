@@ -420,7 +420,7 @@ void CommandsTest::replacingAsksFirst()
 
     bool asked = false;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        WhenModal<QMessageBox>([&, dialog](QMessageBox* question) {
+        WhenModal<QMessageBox>([&](QMessageBox* question) {
             asked = true;
             if (replace) {
                 question->button(QMessageBox::Yes)->click();

@@ -260,7 +260,10 @@ void ImportTest::dialogsRememberTheirOwnName()
     ClickTab(*window, 1);
     QCOMPARE(Import(*window, logo), QString());
 
-    for (auto [page, offered] : {std::pair{1, logo}, {0, QString()}}) {
+    for (const auto& row : {std::pair{1, logo}, {0, QString()}}) {
+        // Named copies, not a structured binding: clang 14 cannot capture one.
+        const int page = row.first;
+        const QString offered = row.second;
         ClickTab(*window, page);
         QString shown;
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {

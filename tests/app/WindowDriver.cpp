@@ -164,10 +164,13 @@ bool ModalLoopRunning()
 // Hands the next modal window that `handler` accepts to it, from inside the
 // window's own event loop, then deletes itself. It looks whenever a window
 // is shown and, to see a window that is already up, every few milliseconds.
+// The application owns it, so a watcher whose window never came (an error box
+// after a load that succeeded) is freed when the test program ends.
 class ModalWatcher : public QObject {
 public:
     explicit ModalWatcher(std::function<bool(QWidget*)> handler)
-        : handler_(std::move(handler))
+        : QObject(qApp),
+          handler_(std::move(handler))
     {
         qApp->installEventFilter(this);
         timer_.setInterval(10);
