@@ -6,8 +6,3 @@ function(tamvero_warnings target)
     -Wconversion -Wsign-conversion
     -Werror)
 endfunction()
-
-if(TAMVERO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()

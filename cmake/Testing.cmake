@@ -1,0 +1,49 @@
+# How a test joins the run. Every test carries one label, so a group runs on
+# its own (ctest --preset default -L window):
+#   unit        GoogleTest programs of phonefiles/, picture/, convert/
+#   suite       tests over the public BMP suite (TAMVERO_BMPSUITE; they skip
+#               when it is absent)
+#   window      Qt Test programs of tests/app, headless
+#   fuzz-seeds  the fuzz target run once over its seeds
+#
+# To add a test program, build the executable as usual, then register it:
+#   GoogleTest:  tamvero_add_gtest(my_tests unit)
+#   Qt Test:     tamvero_add_qt_test(MyTest window)
+#   other:       add_test(NAME my_test ...) and tamvero_test_properties(my_test unit)
+# Each GoogleTest case and each Qt Test function becomes its own ctest entry,
+# found when ctest runs, so new cases and functions need no CMake change.
+
+include(GoogleTest)
+
+# The environment of every test: Qt headless. One variable only, since
+# gtest_discover_tests cannot pass a list through; the sanitizers' options
+# come from the test presets (CMakePresets.json).
+set(TAMVERO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# A test added with add_test() directly: give it its label and environment.
+function(tamvero_test_properties test label)
+  set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
+endfunction()
+
+function(tamvero_add_gtest target label)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
+endfunction()
+
+# One ctest entry per test function, named TARGET.function: the program is
+# asked for its functions (-functions) when ctest runs, after each build, and
+# each entry runs one of them (with its data rows, init and cleanup). If the
+# listing fails, one entry runs the whole program, so the failure still shows.
+function(tamvero_add_qt_test target label)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(target [==[${target}]==])
+set(executable [==[$<TARGET_FILE:${target}>]==])
+set(label [==[${label}]==])
+set(environment [==[${TAMVERO_TEST_ENVIRONMENT}]==])
+set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_functions.cmake]==])
+set(cmake [==[${CMAKE_COMMAND}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/QtTestDiscovery.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
