@@ -8,24 +8,36 @@
 // -> "Bitmap image is not valid"; then the info header (its size must be known,
 // it must be complete, one plane, a nonzero size, a known compression and bit
 // count); then masks and colour table, which must lie inside the file; then the
-// rows the area needs.
+// pixel data offset, which must too; then the rows the area needs.
 //
-// Where the format leaves a choice, the reader does what common browsers do:
+// Whether a pixel is black is decided by one predicate, IsBlackColour, on its
+// red, green and blue, whatever the pixel format.
+//
+// Where the format leaves a choice, the reader does what common readers do:
 //   * A colour index beyond the colour table gives black (0, 0, 0): Firefox
 //     zero-fills its 256-entry table and Chromium fills the rest with opaque
 //     black, so a pixel with such an index shows black in both.
 //   * Run-length pixels that the stream never sets (skipped by a delta, an
-//     early end of line or an early end of data) are transparent in browsers;
-//     here they are not black, like a position outside the picture.
-//   * A run or delta that goes past the right edge or the last row keeps the
-//     pixels decoded so far, including the part of the run inside the row,
-//     and ends the decoding; so does run-length data that ends early.
+//     early end of line or end of picture) are transparent in browsers; here
+//     they are not black, like a position outside the picture.
+//   * A run that crosses the right edge keeps its pixels inside the row,
+//     drops the rest and consumes all its bytes; decoding goes on with the
+//     next code on the same row, which draws nothing until the end of line.
+//     ImageMagick writes such rows for every width that is not a multiple of
+//     4, and ImageMagick, Pillow and gdk-pixbuf read them so.
+//   * A delta past the right edge or the last row, and data past the last
+//     row, end the decoding with what was decoded kept.
+//   * Run-length data that ends without an end of picture before the top row
+//     is "Stream read error", like cut uncompressed rows; on the top row what
+//     was decoded is kept. Pixel data that would start at or past the end of
+//     the file is "Stream read error" too.
 #include "BmpReader.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -63,6 +75,9 @@ public:
     virtual std::uint64_t Size() const = 0;
     // Copies up to `count` bytes from `offset`; returns how many there were.
     virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) = 0;
+    // The bytes from `offset` on, as many as the source holds at hand (at
+    // least one before the end); valid until the next call. Empty at the end.
+    virtual std::span<const std::uint8_t> Block(std::uint64_t offset) = 0;
 
     // All `count` bytes from `offset`, or "Stream read error".
     void ReadExactly(std::uint64_t offset, std::uint8_t* out, std::size_t count)
@@ -81,12 +96,16 @@ public:
     std::uint64_t Size() const override { return bytes_.size(); }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override
     {
-        if (offset >= bytes_.size())
-            return 0;
-        const auto start = static_cast<std::size_t>(offset);
-        const std::size_t n = std::min(count, bytes_.size() - start);
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), n, out);
+        const std::span<const std::uint8_t> rest = Block(offset);
+        const std::size_t n = std::min(count, rest.size());
+        std::copy_n(rest.begin(), n, out);
         return n;
+    }
+    std::span<const std::uint8_t> Block(std::uint64_t offset) override
+    {
+        if (offset >= bytes_.size())
+            return {};
+        return bytes_.subspan(static_cast<std::size_t>(offset));
     }
 
 private:
@@ -127,27 +146,52 @@ public:
         if (offset >= size_ || count == 0)
             return 0;
         count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-        if (offset < windowStart_ || offset + count > windowStart_ + windowLength_) {
+        if (!InWindow(offset, count)) {
             if (count > window_.size())
                 return ReadFully(offset, out, count);
-            const bool whole = size_ <= window_.size();
-            windowStart_ = whole ? 0 : offset;
-            const std::size_t want =
-                whole ? static_cast<std::size_t>(size_) : std::max(count, kReadAhead);
-            windowLength_ = ReadFully(
-                windowStart_, window_.data(),
-                static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - windowStart_)));
+            if (size_ <= window_.size())
+                Fill(0, static_cast<std::size_t>(size_));
+            else
+                Fill(offset, std::max(count, kReadAhead));
         }
-        const std::size_t available =
-            offset - windowStart_ < windowLength_
-                ? windowLength_ - static_cast<std::size_t>(offset - windowStart_)
-                : 0;
-        const std::size_t n = std::min(count, available);
-        std::copy_n(window_.data() + (offset - windowStart_), n, out);
+        const std::span<const std::uint8_t> rest = WindowFrom(offset);
+        const std::size_t n = std::min(count, rest.size());
+        std::copy_n(rest.begin(), n, out);
         return n;
     }
 
+    // The run-length stream is read a whole window at a time.
+    std::span<const std::uint8_t> Block(std::uint64_t offset) override
+    {
+        if (offset >= size_)
+            return {};
+        if (!InWindow(offset, 1))
+            Fill(offset, window_.size());
+        return WindowFrom(offset);
+    }
+
 private:
+    bool InWindow(std::uint64_t offset, std::size_t count) const
+    {
+        return offset >= windowStart_ && offset + count <= windowStart_ + windowLength_;
+    }
+
+    // The window's bytes from `offset` (inside the window) to its end.
+    std::span<const std::uint8_t> WindowFrom(std::uint64_t offset) const
+    {
+        const auto skip = static_cast<std::size_t>(offset - windowStart_);
+        return std::span<const std::uint8_t>(window_).subspan(skip, windowLength_ - skip);
+    }
+
+    // Up to `length` bytes from `start` into the window (fewer at the end).
+    void Fill(std::uint64_t start, std::size_t length)
+    {
+        windowStart_ = start;
+        windowLength_ =
+            ReadFully(start, window_.data(),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - start)));
+    }
+
     std::size_t ReadFully(std::uint64_t offset, std::uint8_t* out, std::size_t count) const
     {
         std::size_t done = 0;
@@ -172,10 +216,10 @@ private:
     std::size_t windowLength_ = 0;
 };
 
-// Sequential reading through a fixed buffer, for the run-length stream.
-class SequentialReader {
+// The run-length stream, read in order a block at a time.
+class StreamReader {
 public:
-    SequentialReader(ByteSource& source, std::uint64_t start)
+    StreamReader(ByteSource& source, std::uint64_t start)
         : source_(source),
           next_(start)
     {
@@ -184,23 +228,77 @@ public:
     // False once the data ends.
     bool Next(std::uint8_t& byte)
     {
-        if (pos_ == len_) {
-            len_ = source_.ReadAt(next_, buffer_.data(), buffer_.size());
-            next_ += len_;
-            pos_ = 0;
-            if (len_ == 0)
-                return false;
-        }
-        byte = buffer_[pos_++];
+        if (pos_ == block_.size() && !Refill())
+            return false;
+        byte = block_[pos_++];
         return true;
     }
 
+    // Consumes up to `count` bytes, copied to `out` unless it is null;
+    // returns how many there were.
+    std::size_t Take(std::uint8_t* out, std::size_t count)
+    {
+        std::size_t done = 0;
+        while (done < count && (pos_ < block_.size() || Refill())) {
+            const std::size_t n = std::min(count - done, block_.size() - pos_);
+            if (out != nullptr)
+                std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out + done);
+            pos_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+    // Consumes the end-of-line codes ("00 00") that come next, at most
+    // `limit` of them, and returns how many. Empty rows are what a tall
+    // picture's stream is made of below its content; they are passed eight
+    // at a time, without decoding each code.
+    std::uint64_t SkipEndOfLines(std::uint64_t limit)
+    {
+        std::uint64_t skipped = 0;
+        while (skipped < limit && (pos_ < block_.size() || Refill())) {
+            const std::size_t room = block_.size() - pos_;
+            const std::size_t most = static_cast<std::size_t>(
+                std::min<std::uint64_t>(room, 2 * (limit - skipped)) & ~std::uint64_t{1});
+            const std::size_t zeros = ZeroBytes(block_.data() + pos_, most) & ~std::size_t{1};
+            pos_ += zeros;
+            skipped += zeros / 2;
+            // A nonzero byte, or a code split between two blocks: the caller
+            // decodes it.
+            if (zeros < most || most < room)
+                break;
+        }
+        return skipped;
+    }
+
 private:
+    bool Refill()
+    {
+        next_ += block_.size();
+        block_ = source_.Block(next_);
+        pos_ = 0;
+        return !block_.empty();
+    }
+
+    // How many of the `count` bytes at `p` are 0 before the first that is not.
+    static std::size_t ZeroBytes(const std::uint8_t* p, std::size_t count)
+    {
+        std::size_t n = 0;
+        for (; n + 32 <= count; n += 32) {
+            std::array<std::uint64_t, 4> words{};
+            std::memcpy(words.data(), p + n, 32);
+            if ((words[0] | words[1] | words[2] | words[3]) != 0)
+                break;
+        }
+        while (n < count && p[n] == 0)
+            ++n;
+        return n;
+    }
+
     ByteSource& source_;
-    std::uint64_t next_;
-    std::array<std::uint8_t, 8192> buffer_{};
+    std::uint64_t next_;  // the stream offset of block_'s first byte
+    std::span<const std::uint8_t> block_;
     std::size_t pos_ = 0;
-    std::size_t len_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -352,34 +450,39 @@ struct Channel {
         }
     }
 
-    // Whether the channel's 8-bit value is 0. Fields up to 8 bits wide are
-    // scaled up, so any nonzero value stays nonzero; wider fields keep their
-    // top 8 bits (as Firefox does), so a value below 1/256 of full reads 0.
-    bool IsZero(std::uint32_t pixel) const
+    // The channel's 8-bit value. Fields narrower than 8 bits are scaled up
+    // to the full range, so any nonzero value stays nonzero; wider fields
+    // keep their top 8 bits (as Firefox does), so a value below 1/256 of full
+    // reads 0. A channel without a mask is 0.
+    std::uint8_t Value(std::uint32_t pixel) const
     {
-        std::uint32_t value = (pixel & mask) >> shift;
+        const std::uint32_t value = (pixel & mask) >> shift;
         if (bits > 8)
-            value >>= bits - 8;
-        return value == 0;
+            return static_cast<std::uint8_t>(value >> (bits - 8));
+        if (bits == 0)
+            return 0;
+        return static_cast<std::uint8_t>(value * 255u / ((1u << bits) - 1u));
     }
 };
+
+// The colour an index beyond the colour table gets: Firefox zero-fills its
+// 256-entry table and Chromium fills the rest with opaque black.
+constexpr std::array<std::uint8_t, 3> kMissingEntry{0, 0, 0};  // red, green, blue
 
 struct PixelFormat {
     int bitCount = 0;
     std::array<Channel, 3> channels{};
-    // For 1, 4 and 8 bits: whether each colour table entry is black.
-    std::array<bool, 256> entryBlack{};
-    std::size_t entries = 0;
+    // For 1, 4 and 8 bits: whether each index's colour is black, for the
+    // indices beyond the table too.
+    std::array<bool, 256> indexBlack{};
 
-    bool IndexIsBlack(unsigned index) const
-    {
-        // An index beyond the table is black, as in common browsers.
-        return index >= entries || entryBlack[index];
-    }
+    bool IndexIsBlack(unsigned index) const { return indexBlack[index & 0xFFu]; }
 
+    // A 16- or 32-bit pixel through its channel masks.
     bool BitsAreBlack(std::uint32_t pixel) const
     {
-        return channels[0].IsZero(pixel) && channels[1].IsZero(pixel) && channels[2].IsZero(pixel);
+        return IsBlackColour(channels[0].Value(pixel), channels[1].Value(pixel),
+                             channels[2].Value(pixel));
     }
 };
 
@@ -433,12 +536,11 @@ std::uint64_t ReadColourTable(ByteSource& source, const InfoHeader& info, const 
             std::min<std::uint64_t>(entries, std::uint64_t{1} << info.bitCount));
         std::array<std::uint8_t, 256 * 4> bytes{};
         source.ReadExactly(tableStart, bytes.data(), kept * entryBytes);
+        format.indexBlack.fill(IsBlackColour(kMissingEntry[0], kMissingEntry[1], kMissingEntry[2]));
         for (std::size_t i = 0; i < kept; ++i) {
-            const std::uint8_t* entry = &bytes[i * entryBytes];
-            format.entryBlack[i] =
-                entry[0] == 0 && entry[1] == 0 && entry[2] == 0;  // blue, green, red
+            const std::uint8_t* entry = &bytes[i * entryBytes];  // blue, green, red
+            format.indexBlack[i] = IsBlackColour(entry[2], entry[1], entry[0]);
         }
-        format.entries = kept;
     }
     return dataOffset;
 }
@@ -487,7 +589,7 @@ void ReadRows(ByteSource& source, const InfoHeader& info, const PixelFormat& for
             case 8: black = format.IndexIsBlack(row[ux]); break;
             case 16: black = format.BitsAreBlack(U16(&row[ux * 2])); break;
             case 24:  // blue, green, red
-                black = row[ux * 3] == 0 && row[ux * 3 + 1] == 0 && row[ux * 3 + 2] == 0;
+                black = IsBlackColour(row[ux * 3 + 2], row[ux * 3 + 1], row[ux * 3]);
                 break;
             case 32: black = format.BitsAreBlack(U32(&row[ux * 4])); break;
             default: break;
@@ -507,102 +609,131 @@ unsigned NibbleOrByte(std::uint8_t byte, bool rle4, std::int64_t i)
 }
 
 // Run-length data, 8 or 4 bits per pixel. The stream runs from the bottom row
-// up, so the area's rows come last: the whole stream is decoded, keeping only
-// the area's pixels. Each step consumes at least one byte, so the work is
-// bounded by the file's length.
-void DecodeRle(ByteSource& source, const InfoHeader& info, const PixelFormat& format,
+// up, so the area's rows come last: the whole stream is scanned, and only the
+// area's rows are decoded pixel by pixel. Each code consumes at least one
+// byte, so the work is bounded by the file's length.
+class RleDecoder {
+public:
+    RleDecoder(ByteSource& source, const InfoHeader& info, const PixelFormat& format,
                std::uint64_t dataOffset, Target& target)
-{
-    enum class State { Command, Delta, Absolute, Done };
+        : in_(source, dataOffset),
+          format_(format),
+          target_(target),
+          rle4_(info.compression == Compression::Rle4),
+          width_(info.width),
+          height_(info.height)
+    {
+    }
 
-    const bool rle4 = info.compression == Compression::Rle4;
-    const std::int64_t width = info.width;
-    SequentialReader in(source, dataOffset);
-    State state = State::Command;
-    std::int64_t x = 0;
-    std::int64_t row = 0;  // counted from the bottom
-    unsigned absoluteCount = 0;
-
-    // Pixels x .. x + count - 1 of the current row, clipped to the area.
-    auto put = [&](std::int64_t from, std::int64_t count, auto indexAt) {
-        const std::int64_t y = info.height - 1 - row;
-        if (y >= target.rows)
-            return;
-        const std::int64_t end = std::min<std::int64_t>(from + count, target.columns);
-        for (std::int64_t px = from; px < end; ++px)
-            target.Set(static_cast<int>(px), static_cast<int>(y),
-                       format.IndexIsBlack(indexAt(px - from)));
-    };
-
-    while (state != State::Done) {
-        std::uint8_t first = 0;
-        std::uint8_t second = 0;
-        switch (state) {
-        case State::Command:
-            if (!in.Next(first) || !in.Next(second)) {
-                state = State::Done;  // the data ends early
-            } else if (first != 0) {
-                // Encoded run: `first` pixels of the value (RLE4: two
-                // alternating nibbles).
-                const std::int64_t fits = std::min<std::int64_t>(first, width - x);
-                put(x, fits, [&](std::int64_t i) { return NibbleOrByte(second, rle4, i); });
-                x += first;
-                state = x > width ? State::Done : State::Command;
-            } else if (second == 0) {  // end of line
-                x = 0;
-                ++row;
-                state = row >= info.height ? State::Done : State::Command;
-            } else if (second == 1) {  // end of picture
-                state = State::Done;
-            } else if (second == 2) {
-                state = State::Delta;
-            } else {
-                absoluteCount = second;
-                state = State::Absolute;
+    void Run()
+    {
+        bool more = true;
+        while (more) {
+            std::uint8_t first = 0;
+            std::uint8_t second = 0;
+            if (!in_.Next(first) || !in_.Next(second))
+                return DataEnded();
+            if (first != 0) {
+                more = EncodedRun(first, second);
+                continue;
             }
-            break;
-
-        case State::Delta:
-            if (!in.Next(first) || !in.Next(second)) {
-                state = State::Done;
-                break;
+            switch (second) {
+            case 0: more = EndOfLine(); break;
+            case 1: more = false; break;  // end of picture
+            case 2: more = Delta(); break;
+            default: more = AbsoluteRun(second); break;
             }
-            x += first;
-            row += second;
-            state = x > width || row >= info.height ? State::Done : State::Command;
-            break;
-
-        case State::Absolute: {
-            // `absoluteCount` literal pixels, padded to an even byte count.
-            const unsigned byteCount = rle4 ? (absoluteCount + 1) / 2 : absoluteCount;
-            const std::int64_t fits = std::min<std::int64_t>(absoluteCount, width - x);
-            std::array<std::uint8_t, 256> literal{};
-            unsigned got = 0;
-            while (got < byteCount && in.Next(literal[got]))
-                ++got;
-            const std::int64_t decoded =
-                std::min<std::int64_t>(fits, rle4 ? std::int64_t{got} * 2 : got);
-            put(x, decoded, [&](std::int64_t i) {
-                return NibbleOrByte(literal[static_cast<std::size_t>(rle4 ? i / 2 : i)], rle4, i);
-            });
-            if (got < byteCount || absoluteCount > fits) {
-                state = State::Done;
-                break;
-            }
-            if (byteCount % 2 != 0 && !in.Next(first)) {
-                state = State::Done;
-                break;
-            }
-            x += absoluteCount;
-            state = State::Command;
-            break;
-        }
-
-        case State::Done: break;
         }
     }
-}
 
+private:
+    // `count` pixels of `value` (RLE4: its two nibbles in turn).
+    bool EncodedRun(unsigned count, std::uint8_t value)
+    {
+        Put(count, [&](std::int64_t i) { return NibbleOrByte(value, rle4_, i); });
+        return true;
+    }
+
+    // `count` literal pixels, their bytes padded to an even number.
+    bool AbsoluteRun(unsigned count)
+    {
+        const std::size_t bytes = rle4_ ? (count + 1) / 2 : count;
+        const std::size_t padded = bytes + bytes % 2;
+        std::array<std::uint8_t, 256> literal{};
+        const std::size_t got = in_.Take(RowInArea() ? literal.data() : nullptr, padded);
+        const std::int64_t present = static_cast<std::int64_t>(rle4_ ? got * 2 : got);
+        Put(static_cast<unsigned>(std::min<std::int64_t>(count, present)), [&](std::int64_t i) {
+            return NibbleOrByte(literal[static_cast<std::size_t>(rle4_ ? i / 2 : i)], rle4_, i);
+        });
+        if (got < padded) {
+            DataEnded();
+            return false;
+        }
+        return true;
+    }
+
+    bool EndOfLine()
+    {
+        x_ = 0;
+        ++row_;
+        if (row_ < height_)
+            row_ += static_cast<std::int64_t>(
+                in_.SkipEndOfLines(static_cast<std::uint64_t>(height_ - row_)));
+        return row_ < height_;  // data past the last row is not read
+    }
+
+    // Moves right and up; past the right edge or the last row it ends the
+    // decoding.
+    bool Delta()
+    {
+        std::uint8_t right = 0;
+        std::uint8_t up = 0;
+        if (!in_.Next(right) || !in_.Next(up)) {
+            DataEnded();
+            return false;
+        }
+        x_ += right;
+        row_ += up;
+        return x_ <= width_ && row_ < height_;
+    }
+
+    // The stream stopped without an end of picture. Rows of the area that it
+    // never reached would come out white, so it fails like uncompressed rows
+    // that are cut short; once on the top row, what was decoded is kept.
+    void DataEnded() const
+    {
+        if (target_.rows > 0 && row_ < height_ - 1)
+            Fail(kStreamReadError);
+    }
+
+    bool RowInArea() const { return height_ - 1 - row_ < target_.rows; }
+
+    // The next `count` pixels of the row. A run that crosses the right edge
+    // keeps the part inside the row and drops the rest, and the position
+    // stays at the edge: writers that encode a row's padding pixels, as
+    // ImageMagick does for widths that are not a multiple of 4, end every
+    // row that way.
+    template <typename IndexAt>
+    void Put(unsigned count, IndexAt indexAt)
+    {
+        const std::int64_t end = std::min<std::int64_t>(x_ + count, width_);
+        if (RowInArea()) {
+            const auto y = static_cast<int>(height_ - 1 - row_);
+            for (std::int64_t px = x_; px < std::min<std::int64_t>(end, target_.columns); ++px)
+                target_.Set(static_cast<int>(px), y, format_.IndexIsBlack(indexAt(px - x_)));
+        }
+        x_ = end;
+    }
+
+    StreamReader in_;
+    const PixelFormat& format_;
+    Target& target_;
+    const bool rle4_;
+    const std::int64_t width_;
+    const std::int64_t height_;
+    std::int64_t x_ = 0;
+    std::int64_t row_ = 0;  // counted from the bottom
+};
 BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
 {
     BmpArea area;
@@ -621,11 +752,16 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
     const std::uint64_t tableStart = ReadMasks(source, info, format);
     const std::uint64_t dataOffset = ReadColourTable(source, info, file, tableStart, format);
 
+    // Pixel data must start inside the file, whatever the compression and
+    // whatever the area needs.
+    if (dataOffset >= source.Size())
+        Fail(kStreamReadError);
+
     area.pictureWidth = info.width;
     area.pictureHeight = info.height;
     Target target{area, std::min(area.width, info.width), std::min(area.height, info.height)};
     if (info.compression == Compression::Rle8 || info.compression == Compression::Rle4)
-        DecodeRle(source, info, format, dataOffset, target);
+        RleDecoder(source, info, format, dataOffset, target).Run();
     else
         ReadRows(source, info, format, dataOffset, target);
     return area;

@@ -20,9 +20,17 @@ public:
     using Error::Error;
 };
 
-// The top-left area of a picture: which of its pixels are black, that is
-// whose colour has red, green and blue all 0. Positions of the area that lie
-// outside the picture are not black.
+// The one rule of what counts as black, whatever the file's pixel format: red,
+// green and blue all exactly 0 (as 8-bit values). Every other colour, however
+// dark, becomes white.
+constexpr bool IsBlackColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return red == 0 && green == 0 && blue == 0;
+}
+
+// The top-left area of a picture: which of its pixels are black
+// (IsBlackColour). Positions of the area that lie outside the picture are not
+// black.
 struct BmpArea {
     int pictureWidth = 0;  // the file's own size
     int pictureHeight = 0;

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, const char*> kKnownDifferences = {
-    // Run-length data: Qt gives skipped and undecoded pixels colour 0 and
-    // reads on past a bad run; we leave them not black and stop there, as
-    // browsers do.
+    // Run-length data: Qt gives skipped and undecoded pixels colour 0, and a
+    // run past the right edge goes on into the next row; we leave skipped
+    // pixels not black, as browsers do, and clip the run at the edge.
     {"q/pal4rlecut.bmp", "RLE: pixels after the early end"},
     {"q/pal4rletrns.bmp", "RLE: skipped pixels"},
     {"q/pal8rlecut.bmp", "RLE: pixels after the early end"},

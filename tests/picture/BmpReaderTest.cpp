@@ -644,18 +644,42 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 5, 0x01, 0x01, 0x10, 0,  // 0 1 0 1 1, three bytes padded to four
                  0, 1},
                 ".#.##..\n#.#.#.#\n"},
-        RleCase{"a run past the edge keeps its visible part and stops",
+        // Runs that cross the right edge keep the part inside the row, consume
+        // all their bytes and leave the position at the edge, so the rest of
+        // the row's codes draw nothing and the end of line goes on as usual.
+        RleCase{"rows whose runs encode padding pixels, as ImageMagick writes them",
+                8,
+                5,
+                3,
+                {2, 1, 6, 0, 0, 0,                    // 8 pixels for a row of 5
+                 8, 1, 0, 0,                          // the same as one run
+                 0, 8, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0,  // and as an absolute run
+                 0, 1},
+                ".#.#.\n#####\n##...\n"},
+        RleCase{"codes after a run past the edge draw nothing on that row",
                 8,
                 4,
                 2,
-                {6, 1, 0, 0, 4, 1, 0, 1},
-                "....\n####\n"},
-        RleCase{"an absolute run past the edge keeps its visible part and stops",
+                {3, 0, 3, 1, 2, 1, 0, 0, 2, 1, 0, 1},
+                "##..\n...#\n"},
+        RleCase{"an absolute run past the edge consumes its bytes and padding",
                 8,
                 4,
                 2,
-                {0, 5, 1, 0, 1, 0, 1, 0, 0, 0, 4, 1},
-                "....\n#.#.\n"},
+                {0, 5, 1, 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 1, 1, 0, 0, 1},
+                "###.\n#.#.\n"},
+        RleCase{"RLE4 runs past the edge, encoded and absolute",
+                4,
+                3,
+                2,
+                {5, 0x10, 0, 0, 0, 5, 0x01, 0x01, 0x10, 0x00, 0, 1},
+                ".#.\n#.#\n"},
+        RleCase{"a delta that moves up from the edge goes on",
+                8,
+                4,
+                3,
+                {6, 1, 0, 2, 0, 1, 0, 0, 2, 1, 0, 1},
+                "##..\n....\n####\n"},
         RleCase{"a delta past the right edge stops",
                 8,
                 4,
@@ -663,16 +687,94 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 1, 0, 2, 9, 0, 1, 1, 0, 0, 4, 1},
                 "....\n#...\n"},
         RleCase{"a delta past the top row stops", 8, 4, 2, {0, 2, 0, 5, 4, 1}, "....\n....\n"},
-        RleCase{"data ending inside an absolute run keeps what it held",
+        RleCase{"end of line on the top row ends it: later data is not read",
+                8,
+                3,
+                2,
+                {0, 0, 3, 1, 0, 0, 3, 1},
+                "###\n...\n"},
+        RleCase{"end-of-line codes followed by an escape",
+                8,
+                3,
+                3,
+                {0, 0, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1},
+                "#.#\n...\n...\n"},
+        // The stream may stop without an end of picture once it is on the top row.
+        RleCase{"data ending inside an absolute run on the top row keeps what it held",
                 8,
                 4,
                 1,
                 {0, 4, 1, 1},
                 "##..\n"},
-        RleCase{"data ending after a row keeps it", 8, 4, 2, {4, 1, 0, 0}, "....\n####\n"},
-        RleCase{
-            "end of line on the top row ends it", 8, 3, 2, {0, 0, 3, 1, 0, 0, 3, 1}, "###\n...\n"},
-        RleCase{"no data at all", 8, 3, 1, {}, "...\n"}));
+        RleCase{"data ending on the top row keeps it", 8, 4, 2, {4, 1, 0, 0}, "....\n####\n"}));
+
+// Run-length data that stops, without an end of picture, before it reaches
+// the top row: the area's rows are missing, as when uncompressed rows are cut.
+struct CutRleCase {
+    const char* what;
+    int bits;
+    Bytes stream;  // a 4 x 3 picture, bottom row first
+};
+
+std::ostream& operator<<(std::ostream& out, const CutRleCase& c) { return out << c.what; }
+
+class CutRleTest : public ::testing::TestWithParam<CutRleCase> {};
+
+TEST_P(CutRleTest, IsAStreamReadError)
+{
+    const CutRleCase& c = GetParam();
+    const Bytes file = WriteRleBmp(Rle(c.bits, 4, 3), c.stream);
+    EXPECT_EQ(DecodeMessage(file, 4, 3), kStream);
+    // Also when the area is only the top row.
+    EXPECT_EQ(DecodeMessage(file, 4, 1), kStream);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CutRleTest,
+    ::testing::Values(CutRleCase{"no pixel data: the offset is the file's end", 8, {}},
+                      CutRleCase{"after a run", 8, {4, 1}},
+                      CutRleCase{"after an end of line", 8, {4, 1, 0, 0}},
+                      CutRleCase{"inside a code", 8, {0, 0, 4}},
+                      CutRleCase{"inside a delta", 4, {0, 2, 1}},
+                      CutRleCase{"inside an absolute run", 8, {0, 0, 0, 4, 1, 1}},
+                      CutRleCase{"before an absolute run's padding", 8, {0, 3, 1, 0, 1}}));
+
+// Pixel data that would start at or past the file's end is missing, whatever
+// the compression, and even for an area of no pixels.
+TEST(PixelData, OffsetAtOrPastTheEndIsAStreamReadError)
+{
+    BmpParams masked;
+    masked.width = 4;
+    masked.height = 2;
+    masked.bitCount = 16;
+    masked.masks = {0xF800, 0x07E0, 0x001F};
+    const Bytes rle8 = WriteRleBmp(Rle(8, 4, 2), {0, 1});
+    const Bytes rle4 = WriteRleBmp(Rle(4, 4, 2), {0, 1});
+    const std::pair<const char*, Bytes> files[] = {{"uncompressed", Small24()},
+                                                   {"RLE8", rle8},
+                                                   {"RLE4", rle4},
+                                                   {"bit fields", WriteBmp(masked)}};
+    for (const auto& [what, bytes] : files) {
+        for (const std::size_t offset : {bytes.size(), bytes.size() + 1, std::size_t{0xFFFFFFFF}}) {
+            const Bytes moved = With(bytes, [&](Bytes& b) {
+                PutU32(b, kDataOffsetField, static_cast<std::uint32_t>(offset));
+            });
+            EXPECT_EQ(DecodeMessage(moved, 4, 2), kStream) << what << ", offset " << offset;
+            EXPECT_EQ(DecodeMessage(moved, 0, 0), kStream) << what << ", offset " << offset;
+        }
+        // The same file with its pixel data in place loads.
+        EXPECT_EQ(DecodeMessage(bytes, 0, 0), "") << what;
+    }
+}
+
+TEST(RleEnd, ExplicitEndsLeaveUnsetPixelsNotBlack)
+{
+    // End of picture, end of line and delta may all leave pixels unset.
+    const Bytes stream = {2, 1, 0, 1};
+    EXPECT_EQ(Decode(WriteRleBmp(Rle(8, 4, 3), stream), 4, 3), "....\n....\n##..\n");
+    const Bytes lines = {0, 0, 0, 0, 0, 2, 2, 0, 1, 1, 0, 1};
+    EXPECT_EQ(Decode(WriteRleBmp(Rle(8, 4, 3), lines), 4, 3), "..#.\n....\n....\n");
+}
 
 TEST(RleArea, TopRowsOfATallPictureComeLast)
 {
@@ -764,3 +866,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FileSizeCase{3000, 200, 8, 0},   // 600 KB at 8 bits
                       FileSizeCase{5000, 100, 32, 0},  // rows of 20 KB
                       FileSizeCase{3000, 200, 24, 1000000}));  // ends inside the area's rows
+
+// A tall run-length picture from a file: the end-of-line codes below the area
+// span several read blocks, at odd offsets, and the rows below the area hold
+// runs, an absolute run and a delta that are passed over. The file must give
+// what its bytes give in memory, whole and cut inside the empty rows.
+TEST(RleFile, TallStreamGivesWhatItsBytesGive)
+{
+    constexpr int kHeight = 70001;
+    Bytes stream = {1, 1, 0, 3, 1, 0, 1, 0, 0, 2, 0, 1};  // bottom row, then a delta up
+    for (int row = 1; row < kHeight - 3; ++row)
+        stream.insert(stream.end(), {0, 0});
+    stream.insert(stream.end(), {0, 2, 2, 0, 2, 1, 0, 0,    // third row from the top
+                                 0, 0,                      // an empty second row
+                                 0, 3, 1, 0, 1, 0, 0, 1});  // the top row
+    BmpParams p = Rle(8, 4, kHeight);
+    p.gapBeforePixels = 1;  // the stream starts at an odd offset
+    const Bytes whole = WriteRleBmp(p, stream);
+    const Bytes cut = Prefix(whole, whole.size() / 2);
+
+    TempDir dir;
+    for (const Bytes* bytes : {&whole, &cut}) {
+        const fs::path file = dir.path() / "tall.bmp";
+        WriteFile(file, *bytes);
+        std::string fromFile, fromMemory;
+        BmpArea fileArea, memoryArea;
+        try {
+            fileArea = ReadBmpArea(file.string(), 4, 3);
+        } catch (const PictureError& e) {
+            fromFile = e.what();
+        }
+        try {
+            memoryArea = DecodeBmpArea(*bytes, 4, 3);
+        } catch (const PictureError& e) {
+            fromMemory = e.what();
+        }
+        EXPECT_EQ(fromFile, fromMemory);
+        EXPECT_EQ(fileArea.black, memoryArea.black);
+        if (bytes == &whole) {
+            EXPECT_EQ(fromFile, "");
+            EXPECT_EQ(fileArea.pictureHeight, kHeight);
+            EXPECT_EQ(Render(fileArea), "#.#.\n....\n..##\n");
+        } else {
+            EXPECT_EQ(fromFile, kStream);
+        }
+    }
+}

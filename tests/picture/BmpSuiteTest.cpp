@@ -115,10 +115,11 @@ const SuiteCase kCases[] = {
     Picture("b/badfilesize.bmp", 127, 64, 5728, kPal1), Message("b/badheadersize.bmp", kNotValid),
     Picture("b/badpalettesize.bmp", 127, 64, 940, kPal8),  // entry count cut at the pixel offset
     Message("b/badplanes.bmp", kNotValid),
-    Picture("b/badrle.bmp", 127, 64, 14),  // runs past the edge: stop there
-    Picture("b/badrle4.bmp", 127, 64, 63), Picture("b/badrle4bis.bmp", 127, 64, 1132),
-    Picture("b/badrle4ter.bmp", 127, 64, 1132), Picture("b/badrlebis.bmp", 127, 64, 182),
-    Picture("b/badrleter.bmp", 127, 64, 182), Message("b/badwidth.bmp", kNotValid),
+    // Runs past the edge: the part inside the row is kept, decoding goes on.
+    Picture("b/badrle.bmp", 127, 64, 299), Picture("b/badrle4.bmp", 127, 64, 1361),
+    Picture("b/badrle4bis.bmp", 127, 64, 1132), Picture("b/badrle4ter.bmp", 127, 64, 1132),
+    Picture("b/badrlebis.bmp", 127, 64, 182), Picture("b/badrleter.bmp", 127, 64, 182),
+    Message("b/badwidth.bmp", kNotValid),
     Picture("b/pal8badindex.bmp", 127, 64, 5733),  // indices beyond the table are black
     Message("b/reallybig.bmp", kStream),           // 3000000 x 2000000 declared in 24 kB
     Picture("b/rgb16-880.bmp", 127, 64, 898), Message("b/rletopdown.bmp", kNotValid),
