@@ -3,7 +3,7 @@
 #include "Headers.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 
 namespace tamvero {
 
@@ -29,7 +29,9 @@ bool PhoneDocument::SetPixel(int x, int y, Colour colour)
 
 void PhoneDocument::AssignPixels(std::span<const std::uint8_t> black)
 {
-    assert(black.size() == black_.size());
+    // A checked precondition, in every build: a longer span would write past the pixels.
+    if (black.size() != black_.size())
+        throw std::invalid_argument("AssignPixels: not the document's number of pixels");
     std::transform(black.begin(), black.end(), black_.begin(),
                    [](std::uint8_t b) { return static_cast<std::uint8_t>(b != 0 ? 1 : 0); });
 }

@@ -31,7 +31,8 @@ public:
 
     // All pixels, row-major, 1 = black; width() * height() entries.
     std::span<const std::uint8_t> Pixels() const { return black_; }
-    // Replaces all pixels; `black` must hold width() * height() entries (nonzero = black).
+    // Replaces all pixels; `black` must hold width() * height() entries (nonzero = black),
+    // else std::invalid_argument and nothing changes.
     void AssignPixels(std::span<const std::uint8_t> black);
     // Paints every pixel white; the file image is left alone.
     void ClearPixels();

@@ -4,7 +4,7 @@
 #include "SafeFile.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 
 namespace tamvero {
 
@@ -27,7 +27,9 @@ PixelBit PixelBitOf(DocumentKind kind, int x, int y)
 
 std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCount)
 {
-    assert(frameCount >= 0 && frameCount <= 255);
+    // The header has one byte for it; a larger count must not be cut silently.
+    if (frameCount < 0 || frameCount > 255)
+        throw std::invalid_argument("PackPhoneFile: frame count outside 0..255");
     const DocumentKind kind = document.kind();
     auto image = document.FileImage();
     if (kind == DocumentKind::Screen || kind == DocumentKind::Menu)

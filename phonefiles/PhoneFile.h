@@ -26,7 +26,8 @@ struct PixelBit {
 PixelBit PixelBitOf(DocumentKind kind, int x, int y);
 
 // Fills the document's data area from its pixels and, for Screen and Menu,
-// stores frameCount (0..255) in the header; returns the whole file image.
+// stores frameCount (0..255, else std::invalid_argument before anything
+// changes) in the header; returns the whole file image.
 std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCount);
 
 // Packs the document and saves it as `fileName`, replacing any file there only

@@ -1,7 +1,7 @@
 #include "PixelChange.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 
 namespace tamvero {
 
@@ -21,7 +21,9 @@ PixelChange::PixelChange(DocumentKind kind)
 PixelChange PixelChange::Between(DocumentKind kind, std::span<const std::uint8_t> before,
                                  std::span<const std::uint8_t> after)
 {
-    assert(before.size() == PixelCount(kind) && after.size() == PixelCount(kind));
+    // Checked in every build: a shorter picture would be read past its end.
+    if (before.size() != PixelCount(kind) || after.size() != PixelCount(kind))
+        throw std::invalid_argument("PixelChange::Between: not the kind's number of pixels");
     PixelChange change(kind);
     for (std::size_t i = 0; i < before.size(); ++i)
         if ((before[i] != 0) != (after[i] != 0))
@@ -48,7 +50,8 @@ bool PixelChange::Empty() const
 
 void PixelChange::ApplyTo(PhoneDocument& document) const
 {
-    assert(document.kind() == kind_);
+    if (document.kind() != kind_)
+        throw std::invalid_argument("PixelChange::ApplyTo: a document of another kind");
     const int width = document.width();
     for (std::size_t i = 0; i < PixelCount(kind_); ++i)
         if ((mask_[i / 8] >> (i % 8)) & 1u) {

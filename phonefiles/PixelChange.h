@@ -16,14 +16,16 @@ class PixelChange {
 public:
     explicit PixelChange(DocumentKind kind);
 
-    // The pixels that differ between two pictures of the kind (row-major, 1 = black).
+    // The pixels that differ between two pictures of the kind (row-major, 1 = black);
+    // std::invalid_argument when either is not the kind's size.
     static PixelChange Between(DocumentKind kind, std::span<const std::uint8_t> before,
                                std::span<const std::uint8_t> after);
 
     // Records that pixel (x, y) flipped; flipping it twice cancels out.
     void Flip(int x, int y);
     bool Empty() const;
-    // Flips the recorded pixels of the document.
+    // Flips the recorded pixels of the document, which must be of the change's
+    // kind (else std::invalid_argument and nothing changes).
     void ApplyTo(PhoneDocument& document) const;
     std::size_t MemoryBytes() const { return sizeof(*this) + mask_.capacity(); }
 

@@ -1,7 +1,10 @@
 #include "PhoneDocument.h"
+#include "PhoneFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 using namespace tamvero;
@@ -119,6 +122,35 @@ TEST(PixelChangeTest, PixelFlippedTwiceInOneStepIsNoChange)
     change.Flip(-1, 0);  // outside: ignored
     change.Flip(72, 0);
     EXPECT_TRUE(change.Empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The size checks that guard memory hold in every build, release included:
+// a wrong size is refused before anything is read or written.
+TEST(CheckedSizesTest, WrongSizesAreRefusedAndChangeNothing)
+{
+    PhoneDocument document(DocumentKind::Menu);
+    document.SetPixel(3, 4, Colour::Black);
+    const std::vector<std::uint8_t> pixels(document.Pixels().begin(), document.Pixels().end());
+    const std::vector<std::uint8_t> image(document.FileImage().begin(), document.FileImage().end());
+    const std::vector<std::uint8_t> tooShort(pixels.size() - 1, 1);
+    const std::vector<std::uint8_t> tooLong(pixels.size() + 1, 1);
+
+    EXPECT_THROW(document.AssignPixels(tooShort), std::invalid_argument);
+    EXPECT_THROW(document.AssignPixels(tooLong), std::invalid_argument);
+    EXPECT_THROW(PixelChange::Between(DocumentKind::Menu, pixels, tooShort), std::invalid_argument);
+    EXPECT_THROW(PixelChange::Between(DocumentKind::Menu, tooLong, pixels), std::invalid_argument);
+    PixelChange screenChange(DocumentKind::Screen);
+    screenChange.Flip(0, 0);
+    EXPECT_THROW(screenChange.ApplyTo(document), std::invalid_argument);
+    EXPECT_THROW(PackPhoneFile(document, 256), std::invalid_argument);
+    EXPECT_THROW(PackPhoneFile(document, -1), std::invalid_argument);
+
+    EXPECT_TRUE(std::ranges::equal(document.Pixels(), pixels));
+    EXPECT_TRUE(std::ranges::equal(document.FileImage(), image));
 }
 
 }  // namespace
