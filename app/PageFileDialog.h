@@ -17,6 +17,9 @@ public:
     // a typed name exists.
     PageFileDialog(QWidget* parent, QString objectName, QString filter,
                    QFileDialog::AcceptMode mode);
+    // One dialog, one owner of its remembered name: neither copied nor moved.
+    PageFileDialog(const PageFileDialog&) = delete;
+    PageFileDialog& operator=(const PageFileDialog&) = delete;
 
     // Shows the dialog modally. The chosen name, or nothing when the user
     // dismissed it (the remembered name then stays as it was).

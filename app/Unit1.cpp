@@ -33,6 +33,9 @@ namespace {
 // description.
 const QString kBitmapFilter = QStringLiteral("Bitmap files (*.[bB][mM][pP])");
 
+// How many steps each page's history keeps; the oldest go first.
+constexpr int kUndoLimit = 1000;
+
 // The client area below the menu bar, at 96 dpi.
 constexpr QSize kClientSize(781, 422);
 
@@ -163,6 +166,8 @@ void TForm1::BuildLayout()
         });
         connect(view, &ZoomedView::strokeEnded, this, &TForm1::FinishStroke);
         histories_[Index(kind)] = new QUndoStack(undoGroup_);
+        // A step costs at most 896 bytes, so a page's history stays under 1 MB.
+        histories_[Index(kind)]->setUndoLimit(kUndoLimit);
         histories_[Index(kind)]->setObjectName(QStringLiteral("History%1").arg(Index(kind) + 1));
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::TabSheetShow);
@@ -171,8 +176,8 @@ void TForm1::BuildLayout()
 
 void TForm1::BuildMenu()
 {
-    // The first design's entries have plain captions: no shortcut key, no
-    // underlined letter.
+    // New, Import, Save as, Exit and About have plain captions: no shortcut
+    // key, no underlined letter.
     const auto entry = [this](QMenu* menu, const char* name, const QString& caption,
                               void (TForm1::*handler)()) {
         QAction* action = menu->addAction(caption);
@@ -183,7 +188,7 @@ void TForm1::BuildMenu()
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("File1"));
     entry(file, "New1", QStringLiteral("New"), &TForm1::New1Click);
-    // The entries beyond the first design carry the platform's shortcuts.
+    // Open... and the Edit entries carry the platform's shortcuts.
     entry(file, "OpenPhoneFile1", QStringLiteral("Open..."), &TForm1::OpenPhoneFile1Click)
         ->setShortcut(QKeySequence::Open);
     entry(file, "Open1", QStringLiteral("Import"), &TForm1::Open1Click);
@@ -329,16 +334,11 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::FormCreate() { RadioGroup1->SetItemIndex(0); }
 
-// Once per run, on the first activation. The documents are blank from their
-// construction already; the resets keep the order of events of the design.
-void TForm1::FormActivate()
-{
-    RecolourHandset();
-    for (DocumentKind kind : tamvero::kAllKinds) {
-        tamvero::ResetDocument(DocumentOf(kind));
-        RepaintViews(kind);
-    }
-}
+// Once per run, on the first activation. The documents are not reset here:
+// they are blank from their construction, and a press that arrived before
+// this activation is already a step of its page's history, which a reset
+// outside the history would contradict.
+void TForm1::FormActivate() { RecolourHandset(); }
 
 void TForm1::TabSheetShow(int page)
 {

@@ -23,6 +23,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -115,8 +116,8 @@ private:
     std::array<ZoomedView*, 4> zoomedViews_{};
     std::array<ActualSizeView*, 4> actualSizeViews_{};
     std::array<FrameCountBox*, 4> frameCountBoxes_{};  // Screen and Menu only
-    std::vector<PageFileDialog> saveDialogs_;
-    std::vector<PageFileDialog> openDialogs_;
+    std::deque<PageFileDialog> saveDialogs_;           // a deque, as the dialogs do not move
+    std::deque<PageFileDialog> openDialogs_;
     std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
 
     QUndoGroup* undoGroup_ = nullptr;

@@ -217,7 +217,7 @@ void CommandsTest::texts()
     QVERIFY(label1->heightForWidth(label1->width()) <= label1->height());
     QVERIFY(label1->heightForWidth(label1->width()) > label1->fontMetrics().height());
 
-    // The menu: the first design's entries without shortcut keys or
+    // The menu: New, Import, Save as, Exit and About without shortcut keys or
     // underlined letters; Open, Undo and Redo with the platform's shortcuts.
     const auto entries = [&](const char* menu) {
         QStringList texts;
@@ -498,8 +498,8 @@ void CommandsTest::newResetsOnlyTheActivePage()
     QCOMPARE(Find<RadioGroup>(*window, "RadioGroup1")->ItemIndex(), 1);
 }
 
-// The documents are reset on the first activation only: the About box,
-// another window and minimising leave the drawing as it was.
+// Activation never resets the documents: the About box, another window and
+// minimising leave the drawing as it was.
 void CommandsTest::drawingSurvivesModalWindowsAndActivation()
 {
     const auto window = StartWindow();

@@ -58,6 +58,8 @@ private slots:
     void openSwitchesToTheFilesPage_data();
     void openSwitchesToTheFilesPage();
     void refusedOrDismissedOpenChangesNothing();
+    void pressBeforeTheFirstActivationIsAStep();
+    void historyKeepsTheLastThousandSteps();
 
 private:
     std::optional<QTemporaryDir> folder_;
@@ -260,4 +262,41 @@ void HistoryTest::refusedOrDismissedOpenChangesNothing()
 }
 
 QTEST_MAIN(HistoryTest)
+// The first activation resets nothing: a press that arrived before it is a
+// step like any other, and undoing it leaves the page blank.
+void HistoryTest::pressBeforeTheFirstActivationIsAStep()
+{
+    const auto window = StartWindow(false);
+    Click(Find(*window, "pic"), {7, 12});
+    QWidget other;  // the window is activated again, and now told of it
+    other.show();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), (QList<QPoint>{{1, 2}}));
+
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(BlackPixels(window->Document(DocumentKind::PictureMessage)).isEmpty());
+    CompareViews(*window, 0);
+    QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("-"));
+}
+
+// A page's history is bounded: after 1,001 strokes the first can no longer be
+// undone, and the 1,000 after it can.
+void HistoryTest::historyKeepsTheLastThousandSteps()
+{
+    const auto window = StartWindow();
+    QWidget* view = Find(*window, "pic");
+    const auto cell = [](int i) { return QPoint(i % 72, i / 72); };
+    for (int i = 0; i <= 1000; ++i)
+        Click(view, cell(i) * tamvero::kZoom + QPoint(2, 2));
+    QUndoStack* history = window->History(DocumentKind::PictureMessage);
+    QCOMPARE(history->count(), 1000);
+
+    for (int i = 0; i < 1000; ++i)
+        ChooseMenu(*window, "Edit1", "Undo1");
+    QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), (QList<QPoint>{cell(0)}));
+    QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("-"));
+}
+
 #include "HistoryTest.moc"

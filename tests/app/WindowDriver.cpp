@@ -21,7 +21,23 @@
 
 namespace windowtest {
 
-std::unique_ptr<TForm1> StartWindow()
+namespace {
+
+// Keeps activation changes from the window it filters.
+class ActivationFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ActivationChange || type == QEvent::WindowActivate)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TForm1> StartWindow(bool activate)
 {
     static const bool setUp = [] {
         SetUpApplication();
@@ -29,6 +45,17 @@ std::unique_ptr<TForm1> StartWindow()
     }();
     (void)setUp;
     auto window = std::make_unique<TForm1>();
+    if (!activate) {
+        // Offscreen, showing activates at once; the window is not told of
+        // it until the filter goes.
+        static ActivationFilter filter;
+        window->installEventFilter(&filter);
+        window->ShowCentred();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the main window was not shown");
+        window->removeEventFilter(&filter);
+        return window;
+    }
     window->ShowCentred();
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("the main window did not become active");

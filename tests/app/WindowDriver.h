@@ -24,7 +24,9 @@ inline const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
 inline const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 // A fresh main window, shown and active: the state right after start-up.
-std::unique_ptr<TForm1> StartWindow();
+// Without `activate`, shown but not yet told of its activation, as when input
+// arrives before the window system's first activation.
+std::unique_ptr<TForm1> StartWindow(bool activate = true);
 
 // A named control of the window; fails the test when there is none.
 template <typename Widget = QWidget>
