@@ -1,6 +1,7 @@
 #include "Messages.h"
 
-#include <cerrno>
+#include "FileSystem.h"
+
 #include <utility>
 
 namespace tamvero {
@@ -19,25 +20,18 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     return {};
 }
 
+// Each system sorts its own numbers (errno, or Windows' error codes) into the
+// classes; the words are the same on both.
 std::string IoErrorMessage(int errorNumber)
 {
-    switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return "Invalid filename";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return "File access denied";
-    case EMFILE:
-    case ENFILE: return "Too many open files";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "Disk full";
-    default: return "I/O error " + std::to_string(errorNumber);
+    switch (platform::ClassOf(errorNumber)) {
+    case platform::ErrorClass::InvalidName: return "Invalid filename";
+    case platform::ErrorClass::AccessDenied: return "File access denied";
+    case platform::ErrorClass::TooManyOpenFiles: return "Too many open files";
+    case platform::ErrorClass::DiskFull: return "Disk full";
+    case platform::ErrorClass::Other: break;
     }
+    return "I/O error " + std::to_string(errorNumber);
 }
 
 std::string WithFullStop(std::string message)

@@ -1,11 +1,9 @@
 #include "Headers.h"
 #include "IoError.h"
+#include "FileSystem.h"
 #include "PhoneFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tamvero {
 
@@ -76,28 +74,16 @@ std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> b
 
 PhoneFileContents ReadPhoneFile(const std::string& fileName)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw IoError(Fault::CannotOpenFile, fileName, errno);
-
     // One byte more than the longest layout tells a longer file apart without
     // reading all of it.
     std::vector<std::uint8_t> bytes(LayoutOf(DocumentKind::Screen).fileBytes + 1);
     std::size_t filled = 0;
-    int error = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-            break;
-        filled += static_cast<std::size_t>(got);
+    try {
+        platform::InputFile file(platform::PathFromUtf8(fileName));
+        filled = file.Read(bytes);
+    } catch (const platform::SystemError& e) {  // also a folder, or a read that failed
+        throw IoError(Fault::CannotOpenFile, fileName, e.number());
     }
-    ::close(fd);
-    if (error != 0)  // a folder, or a read that failed on the way
-        throw IoError(Fault::CannotOpenFile, fileName, error);
     bytes.resize(filled);
 
     auto contents = DecodePhoneFile(bytes);

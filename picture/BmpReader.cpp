@@ -33,18 +33,14 @@
 //     the file is "Stream read error" too.
 #include "BmpReader.h"
 
+#include "FileSystem.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamvero {
 
@@ -116,23 +112,10 @@ class FileSource final : public ByteSource {
 public:
     // Throws "Cannot open file NAME" when the file cannot be read.
     explicit FileSource(const std::string& fileName)
-    {
-        std::error_code error;
-        // Opening a folder succeeds on POSIX; reading it does not.
-        if (std::filesystem::is_directory(fileName, error))
-            throw PictureError(Fault::CannotOpenFile, fileName);
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0)
-            throw PictureError(Fault::CannotOpenFile, fileName);
-        size_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-    ~FileSource() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+    try : file_(platform::PathFromUtf8(fileName)) {
+        size_ = file_.Size();
+    } catch (const platform::SystemError&) {
+        throw PictureError(Fault::CannotOpenFile, fileName);
     }
 
     std::uint64_t Size() const override { return size_; }
@@ -192,24 +175,19 @@ private:
                       static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - start)));
     }
 
-    std::size_t ReadFully(std::uint64_t offset, std::uint8_t* out, std::size_t count) const
+    // A failed read is a short one: the caller says "Stream read error".
+    std::size_t ReadFully(std::uint64_t offset, std::uint8_t* out, std::size_t count)
     {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got =
-                ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;  // an error or the end: the caller sees a short read
-            done += static_cast<std::size_t>(got);
+        try {
+            return file_.ReadAt(offset, std::span(out, count));
+        } catch (const platform::SystemError&) {
+            return 0;
         }
-        return done;
     }
 
     static constexpr std::size_t kReadAhead = 4096;
 
-    int fd_ = -1;
+    platform::InputFile file_;
     std::uint64_t size_ = 0;
     std::vector<std::uint8_t> window_ = std::vector<std::uint8_t>(64 * 1024);
     std::uint64_t windowStart_ = 0;
@@ -769,7 +747,7 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
 
 std::string ExtensionOf(const std::string& fileName)
 {
-    const std::size_t slash = fileName.rfind('/');
+    const std::size_t slash = fileName.find_last_of(platform::kFolderSeparators);
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};

@@ -14,8 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 using namespace tamvero;
 using namespace bmptest;
@@ -421,9 +423,11 @@ TEST_F(ConvertTest, FailedSaveNamesOutputWithTheWritersMessage)
         EXPECT_EQ(r.err, "tamvero-convert: " + output + ": " + WithFullStop(writerMessage) + "\n");
         EXPECT_FALSE(fs::exists(output));
     }
+#ifndef _WIN32  // a device that is always full
     const Result full = Convert({"operator-logo", input, "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tamvero-convert: /dev/full: Disk full.\n");
+#endif
 }
 
 TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)
@@ -439,9 +443,14 @@ TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)
 TEST(ConvertProgram, ExitStatusesReachTheShell)
 {
     auto status = [](const std::string& args) {
+#ifdef _WIN32
+        // cmd.exe: the whole line in quotes, and system() gives the exit code itself.
+        return std::system(("\"\"" TAMVERO_CONVERT_EXE "\" " + args + " >NUL 2>&1\"").c_str());
+#else
         const int raw = std::system(
             (std::string("'") + TAMVERO_CONVERT_EXE + "' " + args + " >/dev/null 2>&1").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
     };
     EXPECT_EQ(status("--help"), 0);
     EXPECT_EQ(status("screen /no/such/file.bmp /no/such/out"), 1);

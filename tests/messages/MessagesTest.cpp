@@ -5,10 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace tamvero;
 
 namespace {
+
+#ifdef _WIN32
+constexpr int kDiskFull = ERROR_DISK_FULL;
+#else
+constexpr int kDiskFull = ENOSPC;
+#endif
 
 struct FaultCase {
     Fault fault;
@@ -39,8 +48,30 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{Fault::BitmapNotValid, "", 0, "Bitmap image is not valid"},
         FaultCase{Fault::NotAPhoneFile, "x.scr", 0,
                   "x.scr is not a picture message, operator logo, screen or menu file"},
-        FaultCase{Fault::SystemError, "", ENOSPC, "Disk full"}));
+        FaultCase{Fault::SystemError, "", kDiskFull, "Disk full"}));
 
+// The system error numbers are each system's own: errno, or Windows' codes.
+#ifdef _WIN32
+TEST(IoErrorMessage, WindowsErrorCodesBecomeTheEditorsMessages)
+{
+    for (auto [error, message] : std::initializer_list<std::pair<DWORD, const char*>>{
+             {ERROR_FILE_NOT_FOUND, "Invalid filename"},
+             {ERROR_PATH_NOT_FOUND, "Invalid filename"},
+             {ERROR_INVALID_NAME, "Invalid filename"},
+             {ERROR_FILENAME_EXCED_RANGE, "Invalid filename"},
+             {ERROR_ACCESS_DENIED, "File access denied"},
+             {ERROR_WRITE_PROTECT, "File access denied"},
+             {ERROR_SHARING_VIOLATION, "File access denied"},
+             {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+             {ERROR_DISK_FULL, "Disk full"},
+             {ERROR_HANDLE_DISK_FULL, "Disk full"},
+             {1295, "Disk full"},  // ERROR_DISK_QUOTA_EXCEEDED
+             {ERROR_CRC, "I/O error 23"},
+             {ERROR_NOT_READY, "I/O error 21"}})
+        EXPECT_EQ(IoErrorMessage(static_cast<int>(error)), message) << error;
+}
+
+#else
 TEST(IoErrorMessage, SystemErrorsBecomeTheEditorsMessages)
 {
     for (auto [error, message] :
@@ -62,6 +93,7 @@ TEST(IoErrorMessage, SystemErrorsBecomeTheEditorsMessages)
                                                             {EBUSY, "I/O error 16"}})
         EXPECT_EQ(IoErrorMessage(error), message) << error;
 }
+#endif
 
 TEST(WithFullStop, AddsOneAfterACharacterAboveTheFullStop)
 {

@@ -1,0 +1,106 @@
+// The file calls on POSIX systems.
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamvero::platform {
+
+namespace {
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+SystemError::SystemError(int number)
+    : std::runtime_error("system error " + std::to_string(number)),
+      number_(number)
+{
+}
+
+ErrorClass ClassOf(int number)
+{
+    switch (number) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return ErrorClass::InvalidName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return ErrorClass::AccessDenied;
+    case EMFILE:
+    case ENFILE: return ErrorClass::TooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorClass::DiskFull;
+    default: return ErrorClass::Other;
+    }
+}
+
+std::filesystem::path PathFromUtf8(std::string_view text) { return std::string(text); }
+
+std::string Utf8FromPath(const std::filesystem::path& path) { return path.string(); }
+
+InputFile::InputFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno);
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno
+                      // Opening a folder succeeds on POSIX; refuse it as Windows does.
+                      : S_ISDIR(info.st_mode) ? EISDIR
+                                              : 0;
+    if (error != 0) {
+        ::close(fd);
+        throw SystemError(error);
+    }
+    handle_ = fd;
+    regular_ = S_ISREG(info.st_mode);
+    size_ = regular_ && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+InputFile::~InputFile()
+{
+    if (handle_ >= 0)
+        ::close(Descriptor(handle_));
+}
+
+std::size_t InputFile::Read(std::span<std::uint8_t> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::read(Descriptor(handle_), out.data() + done, out.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw SystemError(errno);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::pread(Descriptor(handle_), out.data() + done, out.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw SystemError(errno);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace tamvero::platform

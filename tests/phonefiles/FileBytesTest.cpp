@@ -1,0 +1,95 @@
+// Saved and read files hold exactly the bytes meant, also those a text-mode
+// file would change: CR LF, lone CR and LF, and 0x1A. Each side is checked
+// against the standard library's binary streams, not against the other, so a
+// text-mode fault in both cannot hide itself.
+#include "Headers.h"
+#include "PhoneFile.h"
+#include "SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+using namespace tamvero;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadRaw(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteRaw(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+class FileBytesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() /
+                  (std::string("tamvero-bytes-") + std::to_string(std::random_device{}()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Name(const char* name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+const Bytes kTextModeBytes = {0x0A, 0x41, 0x0D, 0x0A, 0x1A, 0x0D, 0x0D, 0x0A, 0x00, 0x1A, 0x0D};
+
+TEST_F(FileBytesTest, SavingWritesEveryByteAsGivenOverNewAndOldFiles)
+{
+    const std::string name = Name("saved.bin");
+    WriteFileReplacing(name, kTextModeBytes);
+    EXPECT_EQ(ReadRaw(name), kTextModeBytes);
+
+    // Over a longer file: nothing of the old one may remain.
+    WriteRaw(name, Bytes(1000, 0x0A));
+    WriteFileReplacing(name, kTextModeBytes);
+    EXPECT_EQ(ReadRaw(name), kTextModeBytes);
+
+    const Bytes endsInCtrlZ = {0x0D, 0x0A, 0x1A};
+    WriteFileReplacing(name, endsInCtrlZ);
+    EXPECT_EQ(ReadRaw(name), endsInCtrlZ);
+}
+
+// A screen file whose pixel bytes are CR, LF and 0x1A, written and read.
+TEST_F(FileBytesTest, PhoneFileWithTextModeBytesIsWrittenAndReadExactly)
+{
+    PhoneDocument document(DocumentKind::Screen);
+    const KindLayout layout = LayoutOf(DocumentKind::Screen);
+    const std::uint8_t pattern[] = {0x0A, 0x0D, 0x1A};
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) {
+            const PixelBit bit = PixelBitOf(DocumentKind::Screen, x, y);
+            const std::uint8_t byte = pattern[bit.offset % 3];
+            document.SetPixel(x, y, (byte & bit.mask) != 0 ? Colour::Black : Colour::White);
+        }
+    const auto packed = PackPhoneFile(document, 0x0D);
+    const Bytes expected(packed.begin(), packed.end());
+
+    const std::string name = Name("screen.bin");
+    WritePhoneFile(document, name, 0x0D);
+    EXPECT_EQ(ReadRaw(name), expected);
+
+    const std::string raw = Name("raw.bin");
+    WriteRaw(raw, expected);
+    const PhoneFileContents contents = ReadPhoneFile(raw);
+    EXPECT_EQ(contents.kind, DocumentKind::Screen);
+    EXPECT_EQ(contents.frameCount, 0x0D);
+    EXPECT_EQ(contents.black, DecodePhoneFile(expected)->black);
+}
+
+}  // namespace
