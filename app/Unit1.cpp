@@ -7,7 +7,9 @@
 #include "DocumentOperations.h"
 #include "Headers.h"
 #include "PhoneFile.h"
+#include "PictureMenu.h"
 #include "RadioGroup.h"
+#include "Toolbox.h"
 #include "Unit2.h"
 #include "Views.h"
 
@@ -100,6 +102,7 @@ void TForm1::BuildLayout()
     actualSize(DocumentKind::Screen, "oboismall", {640, 89});
     actualSize(DocumentKind::Menu, "menusmall", {651, 101});
 
+    toolbox_ = new Toolbox(this);
     PageControl1 = Place(new QTabWidget(client), "PageControl1", QRect(8, 8, 601, 409));
     PageControl1->setUsesScrollButtons(false);  // tabs wrap rather than scroll
 
@@ -112,7 +115,7 @@ void TForm1::BuildLayout()
         PageControl1->addTab(sheet, caption);
         auto* box = Place(new QGroupBox(sheet), boxName, boxGeometry);
         zoomedViews_[Index(kind)] =
-            Place(new ZoomedView(Document(kind), box), viewName, viewPosition);
+            Place(new ZoomedView(Document(kind), *this, *toolbox_, box), viewName, viewPosition);
         return sheet;
     };
     page(DocumentKind::PictureMessage, "TabSheet1", QStringLiteral("Открытка"), "GroupBox1",
@@ -159,12 +162,6 @@ void TForm1::BuildLayout()
 
     undoGroup_ = new QUndoGroup(this);
     for (DocumentKind kind : tamvero::kAllKinds) {
-        ZoomedView* view = zoomedViews_[Index(kind)];
-        connect(view, &ZoomedView::strokeStarted, this, [this, kind] { StartStroke(kind); });
-        connect(view, &ZoomedView::cellTouched, this, [this, kind](QPoint cell) {
-            DrawCell(kind, cell.x(), cell.y(), SelectedColour());
-        });
-        connect(view, &ZoomedView::strokeEnded, this, &TForm1::FinishStroke);
         histories_[Index(kind)] = new QUndoStack(undoGroup_);
         // A step costs at most 896 bytes, so a page's history stays under 1 MB.
         histories_[Index(kind)]->setUndoLimit(kUndoLimit);
@@ -218,6 +215,12 @@ void TForm1::BuildMenu()
         connect(undoGroup_, signal, this, refresh);
     connect(undoGroup_, &QUndoGroup::activeStackChanged, this, refresh);
     refresh();
+
+    toolbox_->AddMenu(menuBar());
+    AddPictureMenu(menuBar(), this,
+                   [this](const QString& stepName, void (*operation)(PhoneDocument&)) {
+                       RunCommand(this, [&] { ChangeDocument(ActiveKind(), stepName, operation); });
+                   });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));

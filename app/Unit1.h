@@ -12,13 +12,15 @@
 //
 // The mouse handlers of the layout (picMouseDown, picMouseMove, LogoMouseDown,
 // ... menuMouseMove) are one design, so they are one class: ZoomedView's
-// press and move events on the instance named above, which report the cell
-// to DrawCell. The do-nothing handlers of picsmall and logosmall are
+// press and move events on the instance named above, which hand the cell to
+// the tool chosen in the Tools menu (Toolbox); Pencil, the default, paints
+// it through DrawCell. The do-nothing handlers of picsmall and logosmall are
 // ActualSizeView's, which swallows presses and moves.
 
 #include "PageFileDialog.h"
 #include "PhoneDocument.h"
 #include "PixelChange.h"
+#include "Views.h"
 
 #include <QMainWindow>
 
@@ -37,9 +39,10 @@ class QUndoGroup;
 class QUndoStack;
 class RadioGroup;
 class TForm2;
+class Toolbox;
 class ZoomedView;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private DocumentEditor {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -63,7 +66,7 @@ public:
     // of the zoomed view and that pixel of the actual-size image. A cell
     // outside the document paints nothing. Every stroke of the mouse changes
     // the documents through here.
-    void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour);
+    void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour) override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -88,12 +91,12 @@ private:
     // `change` alters the document, both views repaint, and what changed
     // becomes one step of the page's history, called `stepName`.
     void ChangeDocument(tamvero::DocumentKind kind, const QString& stepName,
-                        const std::function<void(tamvero::PhoneDocument&)>& change);
+                        const std::function<void(tamvero::PhoneDocument&)>& change) override;
     // A stroke runs from a press to the release of the last button; the
     // cells it paints become one step. An undo or redo first ends a stroke
     // still open, so that steps never interleave.
-    void StartStroke(tamvero::DocumentKind kind);
-    void FinishStroke();
+    void StartStroke(tamvero::DocumentKind kind) override;
+    void FinishStroke() override;
     void PushStep(tamvero::DocumentKind kind, const QString& name, tamvero::PixelChange change);
     // Flips the change's pixels of the kind's document and repaints its views.
     void ApplyChange(tamvero::DocumentKind kind, const tamvero::PixelChange& change);
@@ -104,7 +107,7 @@ private:
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.
     void RecolourHandset();
-    tamvero::Colour SelectedColour() const;
+    tamvero::Colour SelectedColour() const override;
     tamvero::PhoneDocument& DocumentOf(tamvero::DocumentKind kind);
 
     void BuildLayout();
@@ -120,6 +123,7 @@ private:
     std::deque<PageFileDialog> openDialogs_;
     std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
 
+    Toolbox* toolbox_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;
     std::array<QUndoStack*, 4> histories_{};
     struct Stroke {

@@ -80,29 +80,74 @@ QPoint ViewPixel(const QMouseEvent* event)
 
 }  // namespace
 
-ZoomedView::ZoomedView(const PhoneDocument& document, QWidget* parent)
-    : DocumentView(document, tamvero::kZoom, parent)
+ZoomedView::ZoomedView(const PhoneDocument& document, DocumentEditor& editor, const Toolbox& tools,
+                       QWidget* parent)
+    : DocumentView(document, tamvero::kZoom, parent),
+      editor_(editor),
+      tools_(tools)
 {
     setCursor(Qt::CrossCursor);
 }
 
+PointerEvent ZoomedView::Pointer(const QMouseEvent* event) const
+{
+    const QPoint cell = CellAt(ViewPixel(event));
+    return {{cell.x(), cell.y()}, event->button(), event->buttons(), event->modifiers()};
+}
+
+// A double click's second press comes here too, as QWidget passes it on.
 void ZoomedView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->buttons() == event->button())  // no other button was held
-        emit strokeStarted();
-    emit cellTouched(CellAt(ViewPixel(event)));
+    tools_.Current().Press(*this, Pointer(event));
 }
 
 void ZoomedView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons().testFlag(Qt::LeftButton))
-        emit cellTouched(CellAt(ViewPixel(event)));
+    tools_.Current().Move(*this, Pointer(event));
 }
 
 void ZoomedView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->buttons() == Qt::NoButton)
-        emit strokeEnded();
+    tools_.Current().Release(*this, Pointer(event));
+}
+
+void ZoomedView::DrawCell(tamvero::Cell cell, tamvero::Colour colour)
+{
+    editor_.DrawCell(document().kind(), cell.x, cell.y, colour);
+}
+
+void ZoomedView::Change(const QString& stepName,
+                        const std::function<void(tamvero::PhoneDocument&)>& change)
+{
+    editor_.ChangeDocument(document().kind(), stepName, change);
+}
+
+QRect ZoomedView::PreviewRect() const
+{
+    QRect area;
+    for (tamvero::Cell cell : preview_)
+        area |= CellRect({cell.x, cell.y});
+    return area & rect();
+}
+
+void ZoomedView::ShowPreview(tamvero::Cells cells, tamvero::Colour colour)
+{
+    const QRect before = PreviewRect();
+    preview_ = std::move(cells);
+    previewColour_ = colour;
+    update(before | PreviewRect());
+}
+
+void ZoomedView::paintEvent(QPaintEvent* event)
+{
+    DocumentView::paintEvent(event);
+    if (preview_.empty())
+        return;
+    QPainter painter(this);
+    const QColor colour = previewColour_ == tamvero::Colour::Black ? Qt::black : Qt::white;
+    for (tamvero::Cell cell : preview_)
+        if (document().Contains(cell.x, cell.y))
+            painter.fillRect(CellRect({cell.x, cell.y}), colour);
 }
 
 // ---------------------------------------------------------------------------

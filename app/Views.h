@@ -4,11 +4,15 @@
 // they cannot drift apart. Also the handset picture, drawn unscaled.
 
 #include "PhoneDocument.h"
+#include "Tool.h"
+#include "Toolbox.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 // Document pixel (x, y) is the zoom x zoom block of view pixels from
 // (zoom x, zoom y). A view position lies in the cell of its coordinates
@@ -36,31 +40,61 @@ private:
     int zoom_;
 };
 
-// The zoomed view of a page (pic, Logo, oboi, menu), where the user paints.
-// It says which cell the mouse touched; the window paints it (DrawCell).
-//   A press of any button touches the cell under the pointer, also the second
-//   press of a double click; a move touches it only while the left button is
-//   held. Modifier keys play no part. After a press the view keeps the
-//   pointer until release (Qt's implicit grab), so moves outside it, at
-//   negative positions too, still arrive. Each event touches one cell: a
-//   fast drag leaves gaps.
-//   A stroke runs from the first press to the release of the last button
-//   held; strokeStarted comes before the stroke's first cellTouched, so undo
-//   can group a stroke into one step.
-class ZoomedView : public DocumentView {
-    Q_OBJECT
+// What a zoomed view asks of the window that owns its document: every
+// change of the pixels goes through the window, which records it for undo
+// and repaints both views.
+class DocumentEditor {
 public:
-    ZoomedView(const tamvero::PhoneDocument& document, QWidget* parent);
-
-signals:
-    void cellTouched(QPoint cell);
-    void strokeStarted();
-    void strokeEnded();
+    virtual tamvero::Colour SelectedColour() const = 0;
+    virtual void StartStroke(tamvero::DocumentKind kind) = 0;
+    virtual void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour) = 0;
+    virtual void FinishStroke() = 0;
+    virtual void ChangeDocument(tamvero::DocumentKind kind, const QString& stepName,
+                                const std::function<void(tamvero::PhoneDocument&)>& change) = 0;
 
 protected:
+    ~DocumentEditor() = default;
+};
+
+// The zoomed view of a page (pic, Logo, oboi, menu), where the user draws.
+// It hands every press, move and release, with the cell under the pointer,
+// to the tool chosen in the toolbox, and is that tool's canvas. After a
+// press the view keeps the pointer until release (Qt's implicit grab), so
+// moves outside it, at negative positions too, still arrive. A tool's live
+// outline is drawn over the picture.
+class ZoomedView : public DocumentView, private ToolCanvas {
+    Q_OBJECT
+public:
+    ZoomedView(const tamvero::PhoneDocument& document, DocumentEditor& editor, const Toolbox& tools,
+               QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // ToolCanvas
+    const tamvero::PhoneDocument& Document() const override { return document(); }
+    tamvero::Colour ChosenColour() const override { return editor_.SelectedColour(); }
+    void StartStroke() override { editor_.StartStroke(document().kind()); }
+    void DrawCell(tamvero::Cell cell, tamvero::Colour colour) override;
+    void FinishStroke() override { editor_.FinishStroke(); }
+    void Change(const QString& stepName,
+                const std::function<void(tamvero::PhoneDocument&)>& change) override;
+    void ShowPreview(tamvero::Cells cells, tamvero::Colour colour) override;
+    void ClearPreview() override { ShowPreview({}, tamvero::Colour::Black); }
+    QWidget* Widget() override { return this; }
+
+    PointerEvent Pointer(const QMouseEvent* event) const;
+    // The view area the preview's cells cover.
+    QRect PreviewRect() const;
+
+    DocumentEditor& editor_;
+    const Toolbox& tools_;
+    tamvero::Cells preview_;
+    tamvero::Colour previewColour_ = tamvero::Colour::Black;
 };
 
 // An actual-size image over the handset (picsmall, logosmall, oboismall,

@@ -232,11 +232,19 @@ void CommandsTest::texts()
     QCOMPARE(entries("File1"),
              (QStringList{"New", "Open... Ctrl+O", "Import", "Save as", "-", "Exit"}));
     QCOMPARE(entries("Edit1"), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z Ctrl+Y"}));
+    QCOMPARE(entries("Tools1"),
+             (QStringList{"Pencil P", "Freehand line B", "Line L", "Rectangle R",
+                          "Filled rectangle Shift+R", "Ellipse E", "Filled ellipse Shift+E",
+                          "Fill F", "Text T"}));
+    QCOMPARE(entries("Picture1"),
+             (QStringList{"Invert Ctrl+Shift+I", "-", "Flip horizontally", "Flip vertically", "-",
+                          "Shift up Ctrl+Up", "Shift down Ctrl+Down", "Shift left Ctrl+Left",
+                          "Shift right Ctrl+Right", "-", "Clear"}));
     QCOMPARE(entries("Help1"), QStringList{"About"});
     QStringList titles;
     for (QAction* action : window->menuBar()->actions())
         titles << action->text();
-    QCOMPARE(titles, (QStringList{"File", "Edit", "Help"}));
+    QCOMPARE(titles, (QStringList{"File", "Edit", "Tools", "Picture", "Help"}));
 }
 
 // Exactly one actual-size image is visible, the active page's; changing the
