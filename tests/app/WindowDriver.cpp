@@ -92,9 +92,10 @@ void Move(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers)
     QGuiApplication::sendEvent(WindowOf(widget), &event);
 }
 
-void Release(QWidget* widget, QPoint position, Qt::MouseButton button)
+void Release(QWidget* widget, QPoint position, Qt::MouseButton button,
+             Qt::KeyboardModifiers modifiers)
 {
-    QTest::mouseRelease(WindowOf(widget), button, {}, InWindow(widget, position));
+    QTest::mouseRelease(WindowOf(widget), button, modifiers, InWindow(widget, position));
 }
 
 void Click(QWidget* widget, QPoint position)

@@ -38,7 +38,8 @@ Widget* Find(const QWidget& root, const QString& name);
 void Press(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = {});
 void Move(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers = {});
-void Release(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton);
+void Release(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = {});
 void Click(QWidget* widget, QPoint position);
 
 // Clicks the page's tab.
