@@ -1,5 +1,5 @@
 #pragma once
-// "Pencil", the default: the first design's painting, exactly. A press of
+// "Pencil", the default: the painting the editor has always done. A press of
 // any button paints the cell under the pointer in the chosen colour, also
 // the second press of a double click; a move paints only while the left
 // button is held; modifier keys play no part. Each event paints one cell, so
