@@ -49,8 +49,9 @@ std::optional<DocumentKind> RecognisePhoneFile(std::span<const std::uint8_t> byt
 std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> bytes);
 
 // Reads the named file. Throws IoError: "Cannot open file NAME" when it cannot
-// be read, "NAME is not a picture message, operator logo, screen or menu file"
-// when it has none of the layouts.
+// be read or is no regular file (a folder, a FIFO, a device), "NAME is not a
+// picture message, operator logo, screen or menu file" when it has none of
+// the layouts.
 PhoneFileContents ReadPhoneFile(const std::string& fileName);
 
 }  // namespace tamvero

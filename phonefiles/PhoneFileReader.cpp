@@ -80,6 +80,9 @@ PhoneFileContents ReadPhoneFile(const std::string& fileName)
     std::size_t filled = 0;
     try {
         platform::InputFile file(platform::PathFromUtf8(fileName));
+        // A FIFO or a device is refused unread, as the BMP reader does.
+        if (!file.IsRegular())
+            throw IoError(Fault::CannotOpenFile, fileName);
         filled = file.Read(bytes);
     } catch (const platform::SystemError& e) {  // also a folder, or a read that failed
         throw IoError(Fault::CannotOpenFile, fileName, e.number());

@@ -110,9 +110,14 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    // Throws "Cannot open file NAME" when the file cannot be read.
+    // Throws "Cannot open file NAME" when the file cannot be opened or is no
+    // regular file: a FIFO would block or hand over its writer's bytes, and
+    // a device such as /dev/zero has no size and would pass for an empty
+    // picture.
     explicit FileSource(const std::string& fileName)
     try : file_(platform::PathFromUtf8(fileName)) {
+        if (!file_.IsRegular())
+            throw PictureError(Fault::CannotOpenFile, fileName);
         size_ = file_.Size();
     } catch (const platform::SystemError&) {
         throw PictureError(Fault::CannotOpenFile, fileName);
@@ -159,9 +164,12 @@ private:
         return offset >= windowStart_ && offset + count <= windowStart_ + windowLength_;
     }
 
-    // The window's bytes from `offset` (inside the window) to its end.
+    // The window's bytes from `offset` to its end; none when a short read
+    // (a failing disk, a file cut meanwhile) left `offset` outside it.
     std::span<const std::uint8_t> WindowFrom(std::uint64_t offset) const
     {
+        if (offset < windowStart_ || offset - windowStart_ >= windowLength_)
+            return {};
         const auto skip = static_cast<std::size_t>(offset - windowStart_);
         return std::span<const std::uint8_t>(window_).subspan(skip, windowLength_ - skip);
     }

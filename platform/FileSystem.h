@@ -51,7 +51,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // A regular file on a disk; a device or a pipe is not.
+    // A regular file on a disk; a device or a pipe is not. The readers of
+    // pictures and phone files take only a regular file. Opening never waits,
+    // not even for a FIFO's writer.
     bool IsRegular() const { return regular_; }
     // The size at opening; 0 when it is not a regular file.
     std::uint64_t Size() const { return size_; }

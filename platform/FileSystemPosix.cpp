@@ -47,7 +47,8 @@ std::string Utf8FromPath(const std::filesystem::path& path) { return path.string
 
 InputFile::InputFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw SystemError(errno);
     struct stat info {};

@@ -9,6 +9,12 @@
 #include <cctype>
 #include <random>
 #include <unistd.h>
+#ifndef _WIN32
+#include "../ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 using namespace tamvero;
 namespace fs = std::filesystem;
@@ -143,5 +149,40 @@ TEST(PhoneFileReaderTest, FilesAreReadOrRefusedByName)
     EXPECT_EQ(ReadMessage(folder.string()), "Cannot open file " + folder.string());
     fs::remove_all(folder);
 }
+
+#ifndef _WIN32
+// A FIFO or a device is refused like a file that cannot be opened. Each read
+// runs in a child process with a time limit, so one that blocks fails here
+// instead of hanging the run.
+TEST(PhoneFileReaderTest, NoRegularFileIsRefusedWithoutBlocking)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("tamvero-reader-special-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path fifo = folder / "logo.otb";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(childtest::InChild([&] { return ReadMessage(fifo.string()); }),
+              "Cannot open file " + fifo.string());
+
+    // A writer's bytes, here a whole operator logo, stay in the FIFO.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::vector<std::uint8_t> logo = Blank(K::OperatorLogo);
+    ASSERT_EQ(::write(writer, logo.data(), logo.size()), static_cast<ssize_t>(logo.size()));
+    EXPECT_EQ(childtest::InChild([&] { return ReadMessage(fifo.string()); }),
+              "Cannot open file " + fifo.string());
+    std::vector<std::uint8_t> left(logo.size());
+    EXPECT_EQ(::read(writer, left.data(), left.size()), static_cast<ssize_t>(logo.size()));
+    EXPECT_EQ(left, logo);
+    ::close(writer);
+
+    const fs::path device = folder / "screen.scr";
+    fs::create_symlink("/dev/zero", device);
+    EXPECT_EQ(childtest::InChild([&] { return ReadMessage(device.string()); }),
+              "Cannot open file " + device.string());
+    fs::remove_all(folder);
+}
+#endif
 
 }  // namespace

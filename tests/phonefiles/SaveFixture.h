@@ -2,6 +2,7 @@
 // What the save tests share: a fresh folder per test, reading files back, and
 // running a save in a child process, as another user or with a time limit, so
 // that a fault that hangs or needs other rights cannot spoil the test run.
+#include "../ChildProcess.h"
 #include "IoError.h"
 #include "SafeFile.h"
 
@@ -57,44 +58,9 @@ inline std::string SaveMessage(const fs::path& path, const std::vector<std::uint
     return "";
 }
 
-// Runs `body` in a child process and returns what it returned. A child that
-// outlives `seconds` is ended by SIGALRM, which the result then says.
-inline std::string InChild(const std::function<std::string()>& body, unsigned seconds = 20)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::alarm(seconds);
-        const std::string result = body();
-        const ssize_t ignored = ::write(fds[1], result.data(), result.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return "child ended by signal " + std::to_string(WTERMSIG(status));
-    return result;
-}
-
-// Turns the calling child into user `uid` with primary group `gid` and the
-// supplementary `groups`; ends it when that is refused.
-inline void BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {})
-{
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-        ::_exit(3);
-}
-
-inline void DropRoot() { BecomeUser(65534, 65534); }
+using childtest::BecomeUser;
+using childtest::DropRoot;
+using childtest::InChild;
 
 // A save as user `uid` in a child; its error message, "" on success.
 inline std::string SaveAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,

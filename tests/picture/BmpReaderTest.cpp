@@ -10,6 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#ifndef _WIN32
+#include "../ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 using namespace tamvero;
 using namespace bmptest;
@@ -912,3 +918,59 @@ TEST(RleFile, TallStreamGivesWhatItsBytesGive)
         }
     }
 }
+
+#ifndef _WIN32  // FIFOs, devices and child processes are POSIX matters
+// ---------------------------------------------------------------------------
+// Inputs that are not regular files are refused, as if they could not be
+// opened. Each load runs in a child process with a time limit, so a reader
+// that blocks fails the test instead of hanging the run.
+
+namespace {
+
+using childtest::InChild;
+
+std::string LoadMessage(const std::string& name)
+{
+    try {
+        ReadBmpArea(name, 4, 2);
+        return "loaded";
+    } catch (const PictureError& e) {
+        return e.what();
+    }
+}
+
+TEST(NotARegularFile, FifoIsRefusedAtOnceAndKeepsItsBytes)
+{
+    TempDir dir;
+    const std::string name = (dir.path() / "x.bmp").string();
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    // Without a writer, a blocking open would wait for one for ever.
+    EXPECT_EQ(InChild([&] { return LoadMessage(name); }), "Cannot open file " + name);
+
+    // With a writer and a picture in the FIFO, the reader takes none of it.
+    const int fifo = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    const Bytes picture = Small24();
+    ASSERT_EQ(::write(fifo, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+    EXPECT_EQ(InChild([&] { return LoadMessage(name); }), "Cannot open file " + name);
+    Bytes left(picture.size() + 1);
+    EXPECT_EQ(::read(fifo, left.data(), left.size()), static_cast<ssize_t>(picture.size()));
+    left.resize(picture.size());
+    EXPECT_EQ(left, picture);
+    ::close(fifo);
+}
+
+TEST(NotARegularFile, DevicesAreRefused)
+{
+    // Each reports a size of 0, which would load as an empty picture.
+    TempDir dir;
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        const fs::path name = dir.path() / (std::string(device).substr(5) + ".bmp");
+        fs::create_symlink(device, name);
+        EXPECT_EQ(InChild([&] { return LoadMessage(name.string()); }),
+                  "Cannot open file " + name.string());
+    }
+}
+
+}  // namespace
+#endif
