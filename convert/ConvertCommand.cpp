@@ -2,6 +2,7 @@
 
 #include "BmpReader.h"
 #include "DocumentOperations.h"
+#include "FileSystem.h"
 #include "Headers.h"
 #include "BmpWriter.h"
 #include "IoError.h"
@@ -51,14 +52,25 @@ const char* KindWords(DocumentKind kind)
     return "";
 }
 
-// INPUT's contents when it is a phone file. Anything the reader refuses,
-// including a file that cannot be opened, is left to the BMP import, whose
-// messages say what is wrong with it as the editor's Import does.
+// Whether a failed open means that the name names no file: it is missing,
+// or its path cannot lead to one.
+bool NamesNoFile(int errorNumber)
+{
+    return platform::ClassOf(errorNumber) == platform::ErrorClass::InvalidName;
+}
+
+// INPUT's contents when it is a phone file. A file of none of the layouts,
+// and a missing one, are left to the BMP import, whose messages say what is
+// wrong with it as the editor's Import does (the extension first). A file
+// that is there but cannot be read (no permission, a FIFO, a device) is
+// reported as such whatever its name: an extension message would mislead.
 std::optional<PhoneFileContents> ProbePhoneFile(const std::string& input)
 {
     try {
         return ReadPhoneFile(input);
-    } catch (const IoError&) {
+    } catch (const IoError& e) {
+        if (e.fault() == Fault::CannotOpenFile && !NamesNoFile(e.errorNumber()))
+            throw;
         return std::nullopt;
     }
 }

@@ -62,9 +62,10 @@ struct LoadedInput {
 
 // Fills the document from INPUT, told apart by its content whatever its name:
 // a phone file is opened as the editor's Open does and must be of the
-// document's kind (else KindMismatch); anything else goes through the
-// editor's Import (ImportBitmap), so that a picture's messages are the
-// editor's too. Throws KindMismatch or PictureError.
+// document's kind (else KindMismatch); an INPUT that exists but cannot be
+// read gives "Cannot open file NAME" (IoError); anything else goes through
+// the editor's Import (ImportBitmap), so that a picture's messages are the
+// editor's too. Throws KindMismatch, IoError or PictureError.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), else

@@ -16,6 +16,9 @@
 #include <sstream>
 #include <unistd.h>
 #ifndef _WIN32
+#include "../ChildProcess.h"
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -390,6 +393,11 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTest,
     ::testing::Values(
         FailureCase{"missing input", "missing.bmp", {}, "Cannot open file @."},
+        // A missing INPUT gets Import's messages, the extension's first.
+        FailureCase{"missing input of another extension",
+                    "missing.png",
+                    {},
+                    "Unknown picture file extension (.png)"},
         // Ends in ')', so no full stop is added.
         FailureCase{
             "not a bmp name", "picture.png", {'B', 'M'}, "Unknown picture file extension (.png)"},
@@ -403,6 +411,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bitmap image is not valid."},
         FailureCase{"almost a screen file", "almost.scr", AlmostScreenFile(),
                     "Unknown picture file extension (.scr)"}));
+
+#ifndef _WIN32
+// An INPUT that is there but cannot be read, whatever its name: a FIFO (which
+// must not block), a device, a folder, a file without read permission. Each
+// conversion runs in a child process with a time limit, as nobody when the
+// tests run as root, whom permissions do not bind.
+TEST_F(ConvertTest, UnreadableInputIsSaidSoWhateverItsName)
+{
+    const std::string fifoBmp = Path("fifo.bmp");
+    const std::string fifoPng = Path("fifo.png");
+    ASSERT_EQ(::mkfifo(fifoBmp.c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(fifoPng.c_str(), 0666), 0);
+    const std::string zero = Path("zero.bmp");
+    const std::string random = Path("random.scr");
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/urandom", random);
+    const std::string folder = Path("folder.txt");
+    fs::create_directories(folder);
+    const std::string locked = Path("locked.png");
+    WriteAll(locked, {'B', 'M'});
+    ::chmod(locked.c_str(), 0);
+
+    for (const std::string& input : {fifoBmp, fifoPng, zero, random, folder, locked}) {
+        SCOPED_TRACE(input);
+        const std::string outcome = childtest::InChild([&] {
+            if (::geteuid() == 0)
+                childtest::DropRoot();
+            const Result r = Convert({"screen", input, Path("out")});
+            return std::to_string(r.status) + " " + r.err;
+        });
+        EXPECT_EQ(outcome, "1 Cannot open file " + input + ".\n");
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+#endif
 
 TEST_F(ConvertTest, FailedSaveNamesOutputWithTheWritersMessage)
 {
