@@ -1,11 +1,14 @@
 // libFuzzer target for the BMP reader. Each input is decoded for the four
-// areas the editor asks for; besides the sanitizers' checks it holds the
-// reader to what its callers rely on:
+// areas the editor asks for, and read once more as a file through the entry
+// point that Import uses; besides the sanitizers' checks it holds the reader
+// to what its callers rely on:
 //  - the only failure is a PictureError with one of the reader's messages
 //    (anything else escapes and libFuzzer reports it);
 //  - the area has the size asked for, and nothing outside the picture is black;
 //  - the three smaller areas lie inside 112 x 64, so when that one decodes
-//    they decode too, to its top-left corner, and with the same picture size.
+//    they decode too, to its top-left corner, and with the same picture size;
+//  - the file gives what its bytes give in memory: the same message, or the
+//    same picture.
 
 #include "BmpReader.h"
 
@@ -16,7 +19,10 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,20 +41,76 @@ constexpr std::size_t kLargest = kAreas.size() - 1;
     std::abort();
 }
 
-std::optional<tamvero::BmpArea> Decode(std::span<const std::uint8_t> bytes, Size area)
+// A picture, or the message of a failed load.
+struct Outcome {
+    std::optional<tamvero::BmpArea> area;
+    std::string message;
+};
+
+template <typename Load>
+Outcome Run(Size area, Load load)
 {
     try {
-        return tamvero::DecodeBmpArea(bytes, area.width, area.height);
+        return {load(), {}};
     } catch (const tamvero::PictureError& error) {
-        // A file name is never involved, so the extension and open messages
-        // cannot occur here.
+        // The file always exists and has the .bmp extension, so the
+        // extension and open messages cannot occur.
         const std::string_view message = error.what();
         if (message != "Stream read error" && message != "Bitmap image is not valid") {
             std::fprintf(stderr, "unexpected message: \"%s\"\n", error.what());
             Fail("message is not one of the reader's", area);
         }
-        return std::nullopt;
+        return {std::nullopt, error.what()};
     }
+}
+
+Outcome Decode(std::span<const std::uint8_t> bytes, Size area)
+{
+    return Run(area, [&] { return tamvero::DecodeBmpArea(bytes, area.width, area.height); });
+}
+
+// The file the inputs are written to, one per fuzzing process, removed at exit.
+class ScratchFile {
+public:
+    ScratchFile()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        name_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                "/tamvero-fuzz-" + std::to_string(::getpid()) + ".bmp";
+    }
+    ~ScratchFile() { std::remove(name_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& Write(std::span<const std::uint8_t> bytes) const
+    {
+        std::FILE* file = std::fopen(name_.c_str(), "wb");
+        const bool written =
+            file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file == nullptr || std::fclose(file) != 0 || !written) {
+            std::perror(name_.c_str());
+            std::abort();
+        }
+        return name_;
+    }
+
+private:
+    std::string name_;
+};
+
+// The file entry point on the same bytes must agree with the memory one.
+void CheckFileAgrees(std::span<const std::uint8_t> bytes, const Outcome& fromMemory, Size area)
+{
+    static const ScratchFile scratch;
+    const std::string& name = scratch.Write(bytes);
+    const Outcome fromFile =
+        Run(area, [&] { return tamvero::ReadBmpArea(name, area.width, area.height); });
+    if (fromFile.message != fromMemory.message)
+        Fail("the file's message differs from its bytes' in memory", area);
+    if (fromFile.area && (fromFile.area->black != fromMemory.area->black ||
+                          fromFile.area->pictureWidth != fromMemory.area->pictureWidth ||
+                          fromFile.area->pictureHeight != fromMemory.area->pictureHeight))
+        Fail("the file's picture differs from its bytes' in memory", area);
 }
 
 void CheckShape(const tamvero::BmpArea& result, Size area)
@@ -76,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::array<std::optional<tamvero::BmpArea>, kAreas.size()> results;
     for (std::size_t i = 0; i < kAreas.size(); ++i) {
-        results[i] = Decode(bytes, kAreas[i]);
+        Outcome outcome = Decode(bytes, kAreas[i]);
+        if (i == kLargest)
+            CheckFileAgrees(bytes, outcome, kAreas[i]);
+        results[i] = std::move(outcome.area);
         if (results[i])
             CheckShape(*results[i], kAreas[i]);
     }
