@@ -4,7 +4,9 @@
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
 #include "History.h"
+#include "Clipboard.h"
 #include "DocumentOperations.h"
+#include "FileDrop.h"
 #include "Headers.h"
 #include "PhoneFile.h"
 #include "PictureMenu.h"
@@ -13,7 +15,10 @@
 #include "Unit2.h"
 #include "Views.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -71,6 +76,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(kApplicationTitle);
     BuildLayout();
     BuildMenu();
+    new FileDrop(this, [this](const QString& fileName) { OpenDroppedFile(fileName); });
 
     // A fixed single border: the window takes exactly the client area and the
     // menu bar, cannot be resized and has no maximise button.
@@ -215,6 +221,19 @@ void TForm1::BuildMenu()
         connect(undoGroup_, signal, this, refresh);
     connect(undoGroup_, &QUndoGroup::activeStackChanged, this, refresh);
     refresh();
+    edit->addSeparator();
+    entry(edit, "Copy1", QStringLiteral("Copy"), &TForm1::Copy1Click)
+        ->setShortcut(QKeySequence::Copy);
+    QAction* paste = entry(edit, "Paste1", QStringLiteral("Paste"), &TForm1::Paste1Click);
+    paste->setShortcut(QKeySequence::Paste);
+    // Paste takes only an image; whatever else the clipboard holds disables it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto offerPaste = [paste, clipboard] {
+        const QMimeData* offered = clipboard->mimeData();
+        paste->setEnabled(offered != nullptr && offered->hasImage());
+    };
+    connect(clipboard, &QClipboard::dataChanged, paste, offerPaste);
+    offerPaste();
 
     toolbox_->AddMenu(menuBar());
     AddPictureMenu(menuBar(), this,
@@ -362,18 +381,61 @@ void TForm1::OpenPhoneFile1Click()
 {
     RunCommand(this, [this] {
         const std::optional<QString> fileName = phoneFileDialog_->Run();
-        if (!fileName)
+        if (fileName)
+            OpenPhoneFile(tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString()));
+    });
+}
+
+// Read and recognised before this: a refused file changes nothing.
+void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file)
+{
+    PageControl1->setCurrentIndex(tamvero::KindIndex(file.kind));
+    int frameCount = 0;
+    ChangeDocument(file.kind, QStringLiteral("Open"), [&](PhoneDocument& document) {
+        frameCount = tamvero::OpenPhoneFile(document, file);
+    });
+    if (FrameCountBox* box = frameCountBoxes_[Index(file.kind)])
+        box->setValue(frameCount);
+}
+
+void TForm1::Copy1Click()
+{
+    QGuiApplication::clipboard()->setImage(PictureImage(Document(ActiveKind())));
+}
+
+void TForm1::Paste1Click()
+{
+    RunCommand(this, [this] {
+        const QImage image = QGuiApplication::clipboard()->image();
+        if (image.isNull())
             return;
-        // Read and recognised first: a refused file changes nothing.
-        const tamvero::PhoneFileContents file =
-            tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString());
-        PageControl1->setCurrentIndex(tamvero::KindIndex(file.kind));
-        int frameCount = 0;
-        ChangeDocument(file.kind, QStringLiteral("Open"), [&](PhoneDocument& document) {
-            frameCount = tamvero::OpenPhoneFile(document, file);
-        });
-        if (FrameCountBox* box = frameCountBoxes_[Index(file.kind)])
-            box->setValue(frameCount);
+        const DocumentKind kind = ActiveKind();
+        const tamvero::BmpArea area =
+            BlackArea(image, tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);
+        ChangeDocument(kind, QStringLiteral("Paste"),
+                       [&area](PhoneDocument& document) { tamvero::ImportArea(document, area); });
+    });
+}
+
+// A .bmp is imported into the active page, a saved phone file opened on its
+// own page; anything else fails as Import does, with its extension named.
+void TForm1::OpenDroppedFile(const QString& fileName)
+{
+    RunCommand(this, [&] {
+        const std::string name = QFile::encodeName(fileName).toStdString();
+        if (!tamvero::IsBmpName(name)) {
+            std::optional<tamvero::PhoneFileContents> file;
+            try {
+                file = tamvero::ReadPhoneFile(name);
+            } catch (const std::exception&) {
+                // not a phone file: Import's message follows
+            }
+            if (file) {
+                OpenPhoneFile(*file);
+                return;
+            }
+        }
+        ImportBitmap(ActiveKind(), fileName);
     });
 }
 

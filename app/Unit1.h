@@ -18,6 +18,7 @@
 // ActualSizeView's, which swallows presses and moves.
 
 #include "PageFileDialog.h"
+#include "PhoneFile.h"
 #include "PhoneDocument.h"
 #include "PixelChange.h"
 #include "Views.h"
@@ -83,6 +84,9 @@ private:
     void About1Click();
     void Undo1Click();
     void Redo1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void OpenDroppedFile(const QString& fileName);
     // TabSheet1Show .. TabSheet4Show: the active page's actual-size image is
     // the one visible over the handset.
     void TabSheetShow(int page);
@@ -104,6 +108,8 @@ private:
     // Loads the file's top-left area into the kind's document; a failed load
     // throws before anything changes.
     void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
+    // Shows the file's page and gives it the file's picture and frame count.
+    void OpenPhoneFile(const tamvero::PhoneFileContents& file);
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.
     void RecolourHandset();

@@ -8,7 +8,14 @@ namespace tamvero {
 
 void ImportBitmap(PhoneDocument& document, const std::string& fileName)
 {
-    const BmpArea area = ReadBmpArea(fileName, document.width(), document.height());
+    ImportArea(document, ReadBmpArea(fileName, document.width(), document.height()));
+}
+
+void ImportArea(PhoneDocument& document, const BmpArea& area)
+{
+    if (area.width != document.width() || area.height != document.height() ||
+        area.black.size() != document.Pixels().size())
+        throw std::invalid_argument("ImportArea: the area is not of the document's size");
     ResetDocument(document);
     document.AssignPixels(area.black);
 }

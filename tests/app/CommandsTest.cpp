@@ -231,11 +231,11 @@ void CommandsTest::texts()
     };
     QCOMPARE(entries("File1"),
              (QStringList{"New", "Open... Ctrl+O", "Import", "Save as", "-", "Exit"}));
-    QCOMPARE(entries("Edit1"), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z Ctrl+Y"}));
-    QCOMPARE(entries("Tools1"),
-             (QStringList{"Pencil P", "Freehand line B", "Line L", "Rectangle R",
-                          "Filled rectangle Shift+R", "Ellipse E", "Filled ellipse Shift+E",
-                          "Fill F", "Text T"}));
+    QCOMPARE(entries("Edit1"), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z Ctrl+Y", "-",
+                                            "Copy Ctrl+C", "Paste Ctrl+V"}));
+    QCOMPARE(entries("Tools1"), (QStringList{"Pencil P", "Freehand line B", "Line L", "Rectangle R",
+                                             "Filled rectangle Shift+R", "Ellipse E",
+                                             "Filled ellipse Shift+E", "Fill F", "Text T"}));
     QCOMPARE(entries("Picture1"),
              (QStringList{"Invert Ctrl+Shift+I", "-", "Flip horizontally", "Flip vertically", "-",
                           "Shift up Ctrl+Up", "Shift down Ctrl+Down", "Shift left Ctrl+Left",

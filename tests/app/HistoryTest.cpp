@@ -20,13 +20,6 @@ namespace {
 
 DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
 
-// What the Edit menu offers: "Undo Paint" when enabled, "-" when disabled.
-QString Offered(TForm1& window, const char* name)
-{
-    QAction* action = window.findChild<QAction*>(QLatin1String(name));
-    return action->isEnabled() ? action->text() : QStringLiteral("-");
-}
-
 // A left press at view position `from`, moves through `through`, release.
 void Drag(QWidget* view, QPoint from, const QList<QPoint>& through)
 {

@@ -32,12 +32,6 @@ DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
 // The middle of the cell's block in the zoomed view.
 QPoint At(Cell cell) { return {cell.x * tamvero::kZoom + 2, cell.y * tamvero::kZoom + 2}; }
 
-QString Offered(TForm1& window, const char* name)
-{
-    QAction* action = window.findChild<QAction*>(QLatin1String(name));
-    return action->isEnabled() ? action->text() : QStringLiteral("-");
-}
-
 void Choose(TForm1& window, const QString& keys)
 {
     QTest::keySequence(&window, QKeySequence(keys));
@@ -79,41 +73,14 @@ private slots:
     void pencilIsUnchanged();
 
 private:
-    // The page shows `expected` and saves it byte for byte; the step is
-    // offered as "Undo <step>", and Ctrl+Z brings back `before`.
     void CheckStepAndUndo(TForm1& window, int page, const PhoneDocument& expected,
-                          const QString& step, const PhoneDocument& before);
+                          const QString& step, const PhoneDocument& before)
+    {
+        windowtest::CheckStepAndUndo(window, page, expected, step, before, folder_->path());
+    }
 
     std::optional<QTemporaryDir> folder_;
-    int saves_ = 0;
 };
-
-void ToolsTest::CheckStepAndUndo(TForm1& window, int page, const PhoneDocument& expected,
-                                 const QString& step, const PhoneDocument& before)
-{
-    const PhoneDocument& document = window.Document(Kind(page));
-    QCOMPARE(BlackPixels(document), BlackPixels(expected));
-    CompareViews(window, page);
-
-    // A new name each time: saving over a file would ask first.
-    const QString saved = folder_->filePath(QStringLiteral("saved%1").arg(++saves_));
-    QCOMPARE(RunFileCommand(window, QStringLiteral("Saveas1"), saved), QString());
-    auto* box = window.findChild<FrameCountBox*>(page == 2   ? QStringLiteral("oboicadrs")
-                                                 : page == 3 ? QStringLiteral("menucadrs")
-                                                             : QStringLiteral("-"));
-    PhoneDocument copy = expected;
-    const QString reference = folder_->filePath(QStringLiteral("reference"));
-    tamvero::WritePhoneFile(copy, QFile::encodeName(reference).toStdString(),
-                            box != nullptr ? box->FrameCount() : 0);
-    QCOMPARE(ReadAll(saved), ReadAll(reference));
-
-    QCOMPARE(Offered(window, "Undo1"), "Undo " + step);
-    // Shortcuts work in the active window, which the save dialog was last.
-    QTRY_COMPARE(QApplication::activeWindow(), &window);
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(BlackPixels(document), BlackPixels(before));
-    CompareViews(window, page);
-}
 
 // ---------------------------------------------------------------------------
 

@@ -1,9 +1,13 @@
 #include "WindowDriver.h"
 
 #include "Application.h"
+#include "FrameCountBox.h"
+#include "PhoneFile.h"
 #include "RadioGroup.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -277,6 +281,41 @@ QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, document.IsBlack(x / zoom, y / zoom) ? 0xff000000u : 0xffffffffu);
     return image;
+}
+
+QString Offered(TForm1& window, const char* name)
+{
+    QAction* action = window.findChild<QAction*>(QLatin1String(name));
+    return action->isEnabled() ? action->text() : QStringLiteral("-");
+}
+
+void CheckStepAndUndo(TForm1& window, int page, const tamvero::PhoneDocument& expected,
+                      const QString& step, const tamvero::PhoneDocument& before,
+                      const QString& folder)
+{
+    const auto kind = static_cast<tamvero::DocumentKind>(page);
+    const tamvero::PhoneDocument& document = window.Document(kind);
+    QCOMPARE(BlackPixels(document), BlackPixels(expected));
+    CompareViews(window, page);
+
+    // A new name each time: saving over a file would ask first.
+    static int saves = 0;
+    const QString saved = QDir(folder).filePath(QStringLiteral("saved%1").arg(++saves));
+    QCOMPARE(RunFileCommand(window, QStringLiteral("Saveas1"), saved), QString());
+    const QString box = page == 2 ? QStringLiteral("oboicadrs") : QStringLiteral("menucadrs");
+    auto* frames = page >= 2 ? Find<FrameCountBox>(window, box) : nullptr;
+    tamvero::PhoneDocument copy = expected;
+    const QString reference = saved + QStringLiteral(".reference");
+    tamvero::WritePhoneFile(copy, QFile::encodeName(reference).toStdString(),
+                            frames != nullptr ? frames->FrameCount() : 0);
+    QCOMPARE(ReadAll(saved), ReadAll(reference));
+
+    QCOMPARE(Offered(window, "Undo1"), "Undo " + step);
+    // Shortcuts work in the active window, which the save dialog was last.
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BlackPixels(document), BlackPixels(before));
+    CompareViews(window, page);
 }
 
 QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document)

@@ -72,6 +72,17 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // Both views of the page show its document: zoomed and at actual size.
 void CompareViews(TForm1& window, int page);
 
+// The page shows `expected` and Save as writes it byte for byte (into a
+// new file in `folder`); Edit offers "Undo <step>", and Ctrl+Z brings back
+// `before` on both views.
+void CheckStepAndUndo(TForm1& window, int page, const tamvero::PhoneDocument& expected,
+                      const QString& step, const tamvero::PhoneDocument& before,
+                      const QString& folder);
+
+// What an Edit entry offers: its text ("Undo Paint") when enabled, "-" when
+// disabled.
+QString Offered(TForm1& window, const char* name);
+
 // Positions of the black pixels, row by row.
 QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document);
 

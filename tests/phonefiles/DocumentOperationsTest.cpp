@@ -88,6 +88,27 @@ TEST_F(DocumentOperationsTest, RefusedPictureLeavesTheDocumentAsItWas)
     }
 }
 
+// Paste's path: an area read elsewhere replaces the picture as Import does;
+// an area of another size changes nothing.
+TEST(DocumentOperations, ImportAreaOfTheDocumentsSizeOnly)
+{
+    BmpArea area;
+    area.width = 112;
+    area.height = 64;
+    area.black.assign(112 * 64, 0);
+    area.black[1] = 1;
+    PhoneDocument document = Drawn();
+    ImportArea(document, area);
+    const PhoneDocument blank(DocumentKind::Screen);
+    EXPECT_TRUE(std::ranges::equal(document.FileImage(), blank.FileImage()));
+    EXPECT_TRUE(std::ranges::equal(document.Pixels(), area.black));
+
+    area.width = 90;
+    document = Drawn();
+    EXPECT_THROW(ImportArea(document, area), std::invalid_argument);
+    EXPECT_TRUE(std::ranges::equal(document.Pixels(), Drawn().Pixels()));
+}
+
 TEST(DocumentOperations, OpenTakesTheFilesPictureAndGivesItsFrameCount)
 {
     PhoneFileContents file;

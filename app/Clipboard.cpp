@@ -1,0 +1,48 @@
+#include "Clipboard.h"
+
+#include <QColor>
+
+namespace {
+
+bool IsBlack(QRgb colour) { return qRed(colour) == 0 && qGreen(colour) == 0 && qBlue(colour) == 0; }
+
+}  // namespace
+
+QImage PictureImage(const tamvero::PhoneDocument& document)
+{
+    QImage image(document.width(), document.height(), QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < document.height(); ++y)
+        for (int x = 0; x < document.width(); ++x)
+            image.setPixel(x, y, document.IsBlack(x, y) ? 0 : 1);
+    return image;
+}
+
+tamvero::BmpArea BlackArea(const QImage& image, int width, int height)
+{
+    tamvero::BmpArea area;
+    area.pictureWidth = image.width();
+    area.pictureHeight = image.height();
+    area.width = width;
+    area.height = height;
+    area.black.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < std::min(height, rgb.height()); ++y)
+        for (int x = 0; x < std::min(width, rgb.width()); ++x)
+            if (IsBlack(rgb.pixel(x, y)))
+                area.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)] = 1;
+    return area;
+}
+
+bool IsBlackAndWhite(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb colour = rgb.pixel(x, y) & 0xFFFFFFu;
+            if (colour != 0 && colour != 0xFFFFFFu)
+                return false;
+        }
+    return true;
+}
