@@ -36,7 +36,12 @@ QImage ReadResourceImage(const QString& path, const char* format)
 
 void SetUpWindowFont()
 {
+    // Windows has Tahoma; elsewhere fonts-wine brings it.
+#ifdef Q_OS_WIN
+    const bool tahoma = true;
+#else
     const bool tahoma = LoadFont(QStringLiteral("tahoma.ttf"));
+#endif
     LoadFont(QStringLiteral("tahomabd.ttf"));  // the bold face, for bold labels
     QFont font(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"), 8);
     QApplication::setFont(font);

@@ -2,7 +2,7 @@
 # functions of ${executable} and adds one test for each. The listing is kept
 # in ${listing} and remade when the program is newer.
 function(tamvero_qt_entry name)
-  add_test("${name}" "${executable}" ${ARGN})
+  add_test("${name}" ${emulator} "${executable}" ${ARGN})
   # A failed check inside a modal dialog can leave it open: end such a run.
   set_tests_properties("${name}" PROPERTIES
     LABELS "${label}" ENVIRONMENT "${environment}" TIMEOUT 120)
@@ -15,7 +15,7 @@ endif()
 
 if(NOT EXISTS "${listing}" OR "${executable}" IS_NEWER_THAN "${listing}")
   execute_process(
-    COMMAND "${cmake}" -E env ${environment} "${executable}" -functions
+    COMMAND "${cmake}" -E env ${environment} ${emulator} "${executable}" -functions
     OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
   string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" functions "${output}")
   if(NOT result EQUAL 0 OR functions STREQUAL "")

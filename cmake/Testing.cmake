@@ -18,7 +18,12 @@ include(GoogleTest)
 # The environment of every test: Qt headless. One variable only, since
 # gtest_discover_tests cannot pass a list through; the sanitizers' options
 # come from the test presets (CMakePresets.json).
-set(TAMVERO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+# Under wine (cross-built for Windows), Qt sees the variable only as WINEQT_*.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(TAMVERO_TEST_ENVIRONMENT WINEQT_QPA_PLATFORM=offscreen)
+else()
+  set(TAMVERO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
 
 # A test added with add_test() directly: give it its label and environment.
 function(tamvero_test_properties test label)
@@ -39,6 +44,7 @@ function(tamvero_add_qt_test target label)
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(target [==[${target}]==])
 set(executable [==[$<TARGET_FILE:${target}>]==])
+set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
 set(label [==[${label}]==])
 set(environment [==[${TAMVERO_TEST_ENVIRONMENT}]==])
 set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_functions.cmake]==])

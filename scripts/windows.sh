@@ -81,3 +81,23 @@ ensure_mingw_qt() {
   echo "Qt for Windows built in $((SECONDS - start)) s"
   rm -rf "$work"
 }
+
+# The MinGW runtime DLLs the programs need beside them (and wine on its path).
+mingw_dll_dirs() {
+  local gcc
+  gcc=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  echo "$gcc;/usr/x86_64-w64-mingw32/lib"
+}
+
+# Everything up to a configured build of the preset "windows": packages, the
+# cached Qt, a wine prefix of its own.
+prepare_windows_build() {
+  ensure_packages "${WINDOWS_PACKAGES[@]}"
+  ensure_mingw_qt
+  export TAMVERO_WINDOWS_QT="$WINDOWS_QT"
+  TAMVERO_MINGW_DLLS=$(mingw_dll_dirs)
+  export TAMVERO_MINGW_DLLS
+  export WINEPREFIX="$WINDOWS_CACHE/wine" WINEDEBUG=-all
+  [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+  cmake --preset windows >/dev/null
+}
