@@ -3,7 +3,7 @@
 # qt6-base source into a cache folder outside the tree.
 . "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build perl
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build perl fonts-wine
   dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev)
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tamvero"
 # The machine is shared with other builds: at most 8 parallel jobs.
