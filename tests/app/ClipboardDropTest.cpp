@@ -87,12 +87,7 @@ private:
     std::optional<QTemporaryDir> folder_;
 };
 
-void ClipboardDropTest::copyPutsThePictureThere_data()
-{
-    QTest::addColumn<int>("page");
-    QTest::newRow("PictureMessage") << 0;
-    QTest::newRow("Screen") << 2;
-}
+void ClipboardDropTest::copyPutsThePictureThere_data() { PageRows({0, 2}); }
 
 // At actual size, exactly black and white, pixel for pixel.
 void ClipboardDropTest::copyPutsThePictureThere()

@@ -221,12 +221,7 @@ void ToolsTest::shiftKeySnapsDuringTheDrag()
 
 // ---------------------------------------------------------------------------
 
-void ToolsTest::fill_data()
-{
-    QTest::addColumn<int>("page");
-    QTest::newRow("PictureMessage") << 0;
-    QTest::newRow("Menu") << 3;
-}
+void ToolsTest::fill_data() { PageRows({0, 3}); }
 
 // Inside a rectangle the fill stops at its border; outside it reaches the
 // picture's edges; the right button fills with the other colour.
@@ -394,12 +389,7 @@ void ToolsTest::pictureOperations()
 
 // ---------------------------------------------------------------------------
 
-void ToolsTest::pencilIsUnchanged_data()
-{
-    QTest::addColumn<int>("page");
-    QTest::newRow("OperatorLogo") << 1;
-    QTest::newRow("Menu") << 3;
-}
+void ToolsTest::pencilIsUnchanged_data() { PageRows({1, 3}); }
 
 // Back to Pencil after another tool: one cell per event, gaps in a fast
 // drag, and the right button paints the chosen colour, on a press only.

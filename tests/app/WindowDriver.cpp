@@ -41,6 +41,13 @@ protected:
 
 }  // namespace
 
+void PageRows(std::initializer_list<int> pages)
+{
+    QTest::addColumn<int>("page");
+    for (int page : pages)
+        QTest::newRow(tamvero::KindName(static_cast<tamvero::DocumentKind>(page))) << page;
+}
+
 std::unique_ptr<TForm1> StartWindow(bool activate)
 {
     static const bool setUp = [] {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QWidget;
@@ -22,6 +23,9 @@ namespace windowtest {
 // The controls of each page, by page index.
 inline const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
 inline const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
+
+// A data function's one column "page", a row for each page named by its kind.
+void PageRows(std::initializer_list<int> pages);
 
 // A fresh main window, shown and active: the state right after start-up.
 // Without `activate`, shown but not yet told of its activation, as when input
