@@ -33,7 +33,8 @@ public:
                         const std::function<void(tamvero::PhoneDocument&)>& change) = 0;
 
     // Cells shown over the picture in `colour` (a live outline), until
-    // replaced or cleared. They change nothing.
+    // replaced or cleared; row by row, as the drawing layer gives them. They
+    // change nothing.
     virtual void ShowPreview(tamvero::Cells cells, tamvero::Colour colour) = 0;
     virtual void ClearPreview() = 0;
 

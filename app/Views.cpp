@@ -145,9 +145,21 @@ void ZoomedView::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     const QColor colour = previewColour_ == tamvero::Colour::Black ? Qt::black : Qt::white;
-    for (tamvero::Cell cell : preview_)
-        if (document().Contains(cell.x, cell.y))
-            painter.fillRect(CellRect({cell.x, cell.y}), colour);
+    // The cells come row by row: each row's runs of neighbours are one fill.
+    const int right = document().width() - 1;
+    for (std::size_t i = 0; i < preview_.size(); ++i) {
+        const tamvero::Cell first = preview_[i];
+        while (i + 1 < preview_.size() && preview_[i + 1].y == first.y &&
+               preview_[i + 1].x == preview_[i].x + 1)
+            ++i;
+        const int left = std::max(first.x, 0);
+        const int last = std::min(preview_[i].x, right);
+        if (first.y < 0 || first.y >= document().height() || left > last)
+            continue;
+        painter.fillRect(
+            QRect(CellRect({left, first.y}).topLeft(), CellRect({last, first.y}).bottomRight()),
+            colour);
+    }
 }
 
 // ---------------------------------------------------------------------------

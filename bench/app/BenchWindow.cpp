@@ -1,6 +1,6 @@
 // The window's speed: one painting mouse event through the zoomed view, a
-// full repaint of the largest view, and start-up to the first painted window
-// next to a minimal Qt window. Run offscreen, see bench/README.md:
+// move of a shape's drag and a fill, a full repaint of the largest view, and
+// start-up to the first painted window next to a minimal Qt window. Run offscreen, see bench/README.md:
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/app/bench_window --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
@@ -15,6 +15,7 @@
 #include "Unit2.h"
 #include "Views.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -235,6 +236,55 @@ void BM_PaintingClick(benchmark::State& state)
 }
 BENCHMARK(BM_PaintingClick)->Unit(benchmark::kMicrosecond);
 
+// One move of a Filled ellipse drag whose box spans the screen page: the
+// ellipse's cells computed anew, the live outline's old and new cells
+// repainted. The pointer alternates between two far corners, so each move
+// changes most of the outline.
+void BM_ShapeDragMove(benchmark::State& state)
+{
+    Editor editor;
+    editor.window->findChild<QAction*>(QStringLiteral("FilledEllipse1"))->trigger();
+    auto* viewPaints = new PaintRecorder(editor.view);
+    QTest::mousePress(editor.Handle(), Qt::LeftButton, {}, editor.InWindow(0));
+    const int paintsBefore = viewPaints->paints;
+    const int corners[] = {kColumns * kRows - 1, kColumns * (kRows / 2) + kColumns / 2};
+
+    long long event = 0;
+    const auto start = Clock::now();
+    for (auto _ : state)
+        QTest::mouseMove(editor.Handle(), editor.InWindow(corners[event++ % 2]));
+    Record(state, "shape_move", Seconds(Clock::now() - start));
+
+    QTest::keyClick(editor.window.get(), Qt::Key_Escape);
+    QTest::mouseRelease(editor.Handle(), Qt::LeftButton, {}, editor.InWindow(0));
+    if (viewPaints->paints - paintsBefore < state.iterations())
+        state.SkipWithError("a move did not repaint the outline");
+    else if (editor.window->Document(DocumentKind::Screen).IsBlack(56, 32))
+        state.SkipWithError("Escape left the ellipse drawn");
+    ReportRegion(state, viewPaints->lastRegion);
+}
+BENCHMARK(BM_ShapeDragMove)->Unit(benchmark::kMicrosecond);
+
+// A Fill click over the whole screen page, black with the left button and
+// white with the right in turn: 7,168 pixels flooded, recorded as one undo
+// step, and the view repainted.
+void BM_FillClick(benchmark::State& state)
+{
+    Editor editor;
+    editor.window->findChild<QAction*>(QStringLiteral("Fill1"))->trigger();
+    long long event = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const Qt::MouseButton button = event++ % 2 == 0 ? Qt::LeftButton : Qt::RightButton;
+        QTest::mouseClick(editor.Handle(), button, {}, editor.InWindow(kColumns + 1));
+    }
+    Record(state, "fill", Seconds(Clock::now() - start));
+    const bool black = event % 2 == 1;
+    if (editor.window->Document(DocumentKind::Screen).IsBlack(111, 63) != black)
+        state.SkipWithError("the last click did not fill the page");
+}
+BENCHMARK(BM_FillClick)->Unit(benchmark::kMicrosecond);
+
 // A synchronous repaint of the whole screen view (560 x 320), painted and
 // flushed to the window's backing store. Argument 0: a blank page; 1: a
 // checkerboard, the most separate black runs a page can have.
@@ -384,6 +434,10 @@ void PrintGoals()
         std::printf(
             "- start-up in this process, for reference: %.2f ms against %.2f ms, %.1f times\n",
             editorHere * 1e3, minimalHere * 1e3, editorHere / minimalHere);
+    if (const double shape = MedianSeconds("shape_move"); shape > 0)
+        std::printf("- for reference: a move of a filled ellipse over the screen page %.1f us, "
+                    "a fill of the whole page %.1f us\n",
+                    shape * 1e6, MedianSeconds("fill") * 1e6);
     std::printf("The repaint region of one move is in BM_PaintingMove's region_* counters "
                 "(one cell: 25 px in 1 rectangle at a device pixel ratio of 1).\n");
 }
