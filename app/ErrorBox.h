@@ -9,7 +9,14 @@ class QWidget;
 
 // A modal critical message box captioned with the application's title, with
 // an OK button, showing the message with tamvero::WithFullStop's full stop.
+// It is at least CaptionWidth(title) wide.
 void ShowErrorBox(QWidget* parent, const QString& message);
+
+// The width a window needs so that a window manager's title bar shows
+// `title` whole: the title in a bold face at 11 points or the window font's
+// size if larger (title bars draw captions bolder and often larger than the
+// window font), beside the window's icon and its three buttons.
+int CaptionWidth(const QString& title);
 
 // Runs one command. A failure ends the command and is shown in the error box,
 // so no exception ever reaches the event loop; what the command did before

@@ -100,6 +100,8 @@ private slots:
     void replacingAsksFirst_data();
     void replacingAsksFirst();
     void failingSaveShowsTheErrorBox();
+    void errorBoxShowsItsWholeTitle_data();
+    void errorBoxShowsItsWholeTitle();
     void newResetsOnlyTheActivePage();
     void drawingSurvivesModalWindowsAndActivation();
     void exitEndsAtOnce_data();
@@ -473,6 +475,40 @@ void CommandsTest::failingSaveShowsTheErrorBox()
     window->activateWindow();
     Click(Find(*window, "oboi"), {7, 12});
     QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), (QList<QPoint>{{1, 2}}));
+}
+
+void CommandsTest::errorBoxShowsItsWholeTitle_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short") << "Disk full";
+    QTest::newRow("long") << "Cannot open file " + QString(120, 'x') + ".bmp";
+}
+
+// Title bars draw the caption in a bold face, beside an icon and buttons:
+// the box leaves room for that, and still for a message wider than that.
+void CommandsTest::errorBoxShowsItsWholeTitle()
+{
+    QFETCH(QString, message);
+    const auto window = StartWindow();
+    int width = 0;
+    int textWidth = 0;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        width = box->width();
+        textWidth = box->findChild<QLabel*>("qt_msgbox_label")->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowErrorBox(window.get(), message);
+
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int bareTitle = metrics.horizontalAdvance(kApplicationTitle);
+    QVERIFY2(CaptionWidth(kApplicationTitle) >= bareTitle + 4 * metrics.height(),
+             "no room for the icon and three buttons");
+    QVERIFY2(width >= CaptionWidth(kApplicationTitle), qPrintable(QString::number(width)));
+    const int shownText = QFontMetrics(QApplication::font()).horizontalAdvance(message + '.');
+    if (shownText < 400)  // longer texts wrap
+        QVERIFY(textWidth >= shownText);
 }
 
 // New blanks the active page's document only; the frame counts and the
