@@ -199,6 +199,15 @@ void TForm1::BuildMenu()
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     entry(file, "Exit1", QStringLiteral("Exit"), &TForm1::Exit1Click);
 
+    // F10 opens the File menu, as in desktop programs generally; Alt alone
+    // then Down comes with the menu bar.
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("MenuKey"));
+    menuKey->setShortcut(Qt::Key_F10);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this,
+            [this, file] { menuBar()->setActiveAction(file->menuAction()); });
+
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     QAction* undo = entry(edit, "Undo1", QStringLiteral("Undo"), &TForm1::Undo1Click);

@@ -102,6 +102,8 @@ private slots:
     void failingSaveShowsTheErrorBox();
     void errorBoxShowsItsWholeTitle_data();
     void errorBoxShowsItsWholeTitle();
+    void keyboardOpensTheFileMenu_data();
+    void keyboardOpensTheFileMenu();
     void newResetsOnlyTheActivePage();
     void drawingSurvivesModalWindowsAndActivation();
     void exitEndsAtOnce_data();
@@ -509,6 +511,40 @@ void CommandsTest::errorBoxShowsItsWholeTitle()
     const int shownText = QFontMetrics(QApplication::font()).horizontalAdvance(message + '.');
     if (shownText < 400)  // longer texts wrap
         QVERIFY(textWidth >= shownText);
+}
+
+void CommandsTest::keyboardOpensTheFileMenu_data()
+{
+    QTest::addColumn<bool>("f10");
+    QTest::newRow("F10") << true;
+    QTest::newRow("Alt alone, then Down") << false;
+}
+
+// Through the window system, as a keyboard sends them, wherever the focus
+// is; the menu then works from the keyboard: New, Enter.
+void CommandsTest::keyboardOpensTheFileMenu()
+{
+    QFETCH(bool, f10);
+    const auto window = StartWindow();
+    Click(Find(*window, "pic"), {7, 12});
+    Find(*window, "RadioGroup1")->findChild<QRadioButton*>()->setFocus();
+    QWindow* handle = window->windowHandle();
+    if (f10) {
+        QTest::keyClick(handle, Qt::Key_F10);
+    } else {
+        QTest::keyPress(handle, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(handle, Qt::Key_Alt);
+        QTest::keyClick(handle, Qt::Key_Down);
+    }
+    auto* file = Find<QMenu>(*window, "File1");
+    QTRY_VERIFY(file->isVisible());
+    // Opened from the menu bar, the menu has its first entry chosen already.
+    if (file->activeAction() == nullptr)
+        QTest::keyClick(file->windowHandle(), Qt::Key_Down);
+    QCOMPARE(file->activeAction()->objectName(), QStringLiteral("New1"));
+    QTest::keyClick(file->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!file->isVisible());
+    QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), QList<QPoint>());
 }
 
 // New blanks the active page's document only; the frame counts and the
