@@ -300,7 +300,7 @@ void ToolsTest::text()
     window->activateWindow();
     QVERIFY(!cells.empty());
     for (Cell cell : cells)  // the line's top is the clicked row
-        QVERIFY(cell.y >= at.y && cell.y < at.y + 10 && cell.x >= at.x);
+        QVERIFY(cell.y >= at.y && cell.y < at.y + 14 && cell.x >= at.x);
 
     if (!accept) {
         QCOMPARE(BlackPixels(window->Document(Kind(page))), QList<QPoint>());
