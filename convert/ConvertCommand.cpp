@@ -7,8 +7,10 @@
 #include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
+#include "PictureDecoder.h"
 #include "SafeFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -28,17 +30,23 @@ constexpr KindArgument kKindNames[] = {
     {"menu", DocumentKind::Menu},
 };
 
-// A whole number from 0 to 255, digits only.
-std::optional<int> ParseFrameCount(const std::string& text)
+// A whole number from low to high: digits, with a minus sign only when
+// negative numbers are allowed.
+std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    const std::size_t digits = low < 0 && text.rfind('-', 0) == 0 ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
         return std::nullopt;
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > 255)
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
         return std::nullopt;
     return value;
 }
+
+// The options that take a value, "--name VALUE" or "--name=VALUE".
+constexpr const char* kValueOptions[] = {"--frames",    "--dither",     "--fit",
+                                         "--threshold", "--brightness", "--contrast"};
 
 // A file of the kind as the messages name it, in the phone file reader's words.
 const char* KindWords(DocumentKind kind)
@@ -94,58 +102,135 @@ std::optional<DocumentKind> KindFromName(const std::string& name)
 
 std::string ConvertUsage()
 {
-    return "Usage: tamvero-convert [--frames N] KIND INPUT OUTPUT\n"
-           "Converts a picture for the LG B1300 handset, as the editor's Import and Save as\n"
-           "do, or a handset file back into a BMP.\n"
+    return "Usage: tamvero-convert [--frames N] [PICTURE OPTIONS] KIND INPUT OUTPUT\n"
+           "Converts a picture for the LG B1300 handset, as the editor's Import (or Import\n"
+           "picture) and Save as do, or a handset file back into a BMP.\n"
            "  KIND         picture-message (72 x 28), operator-logo (72 x 14),\n"
            "               screen (112 x 64) or menu (90 x 40)\n"
            "  INPUT        a handset file of that KIND (told apart by its content), or a\n"
            "               BMP file, whose top-left corner is taken: pure black pixels\n"
-           "               stay black, every other colour becomes white\n"
+           "               stay black, every other colour becomes white; with any picture\n"
+           "               option, a picture in any format the editor reads (PNG, JPEG,\n"
+           "               GIF, BMP, WebP, TIFF, ...), scaled and dithered\n"
            "  OUTPUT       a handset file, or a 1-bit black and white BMP when the name\n"
            "               ends in .bmp\n"
            "  --frames N   frame count stored in a screen or menu file, 0 to 255 (default:\n"
            "               INPUT's own count, or 19 for screen and 4 for menu; ignored for\n"
            "               the other kinds and for a BMP OUTPUT)\n"
+           "Picture options (the editor's Import picture panel; defaults in brackets):\n"
+           "  --fit inside|fill|stretch|actual    [inside] whole picture centred, never\n"
+           "               enlarged; cover the page; distort to the page; top-left corner\n"
+           "  --dither threshold|floyd-steinberg|atkinson|ordered    [floyd-steinberg]\n"
+           "  --threshold N   0 to 255, grey levels below it turn black; implies\n"
+           "               --dither threshold [the picture's own, by Otsu's method]\n"
+           "  --brightness N, --contrast N   -100 to 100 [0]\n"
+           "  --invert     black for white\n"
            "  --help       show this text\n"
            "Exit status: 0 done, 1 INPUT could not be read, is a handset file of another\n"
            "KIND, or OUTPUT could not be written (OUTPUT is then left as it was),\n"
            "2 bad usage.\n";
 }
 
+namespace {
+
+// One option and its value, checked; sets `error` when it is bad.
+void TakeOption(const std::string& name, const std::string& value, std::optional<int>& frames,
+                std::optional<OneBitOptions>& picture, std::string& error)
+{
+    const auto number = [&](int low, int high) {
+        const std::optional<int> n = ParseWholeNumber(value, low, high);
+        if (!n)
+            error = name + " takes a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not \"" + value + "\"";
+        return n.value_or(0);
+    };
+    if (name == "--frames") {
+        frames = number(0, 255);
+        return;
+    }
+    // Every other option asks for Import picture.
+    if (!picture)
+        picture.emplace();
+    if (name == "--invert") {
+        picture->invert = true;
+    } else if (name == "--dither") {
+        const std::optional<DitherMethod> method = MethodFromName(value);
+        if (!method)
+            error = "--dither takes threshold, floyd-steinberg, atkinson or ordered, not \"" +
+                    value + "\"";
+        picture->method = method.value_or(DitherMethod::FloydSteinberg);
+    } else if (name == "--fit") {
+        const std::optional<Fit> fit = FitFromName(value);
+        if (!fit)
+            error = "--fit takes inside, fill, stretch or actual, not \"" + value + "\"";
+        picture->fit = fit.value_or(Fit::Inside);
+    } else if (name == "--threshold") {
+        picture->threshold = number(0, 255);
+    } else if (name == "--brightness") {
+        picture->brightness = number(-kToneLimit, kToneLimit);
+    } else if (name == "--contrast") {
+        picture->contrast = number(-kToneLimit, kToneLimit);
+    }
+}
+
+}  // namespace
+
 ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     std::optional<int> frames;
+    std::optional<OneBitOptions> picture;
+    std::vector<std::string> seen;
+    bool ditherGiven = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
             ParsedArgs parsed;
             parsed.help = true;
             return parsed;
-        } else if (arg == "--frames" || arg.rfind("--frames=", 0) == 0) {
-            std::string value;
-            if (arg == "--frames") {
-                if (i + 1 == args.size())
-                    return UsageError("--frames needs a number");
-                value = args[++i];
-            } else {
-                value = arg.substr(9);
-            }
-            if (frames)
-                return UsageError("--frames given twice");
-            frames = ParseFrameCount(value);
-            if (!frames)
-                return UsageError("--frames takes a whole number from 0 to 255, not \"" + value +
-                                  "\"");
-        } else {
-            return UsageError("unknown option " + arg);
         }
+        std::string name = arg, value;
+        bool takesValue = false;
+        for (const char* option : kValueOptions) {
+            const std::string prefix = std::string(option) + "=";
+            if (arg == option || arg.rfind(prefix, 0) == 0) {
+                name = option;
+                takesValue = true;
+                if (arg == option) {
+                    if (i + 1 == args.size())
+                        return UsageError(name + " needs a value");
+                    value = args[++i];
+                } else {
+                    value = arg.substr(prefix.size());
+                }
+            }
+        }
+        if (!takesValue && arg != "--invert")
+            return UsageError("unknown option " + arg);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return UsageError(name + " given twice");
+        seen.push_back(name);
+        ditherGiven = ditherGiven || name == "--dither";
+        std::string error;
+        TakeOption(name, value, frames, picture, error);
+        if (!error.empty())
+            return UsageError(error);
+    }
+    // A threshold is a choice of the Threshold method; it means nothing to the others.
+    if (picture && picture->threshold) {
+        if (!ditherGiven)
+            picture->method = DitherMethod::Threshold;
+        else if (picture->method != DitherMethod::Threshold)
+            return UsageError("--threshold goes with --dither threshold only");
     }
     if (positional.size() != 3)
         return UsageError("expected KIND INPUT OUTPUT, got " + std::to_string(positional.size()) +
@@ -159,6 +244,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     // The frame count is stored only by the kinds that have one.
     if (HasFrameCount(*kind))
         request.frames = frames;
+    request.picture = picture;
     request.input = positional[1];
     request.output = positional[2];
     ParsedArgs parsed;
@@ -166,11 +252,18 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
-LoadedInput LoadInto(PhoneDocument& document, const std::string& input)
+LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
+                     const std::optional<OneBitOptions>& picture)
 {
     const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
     if (!file) {
-        ImportBitmap(document, input);
+        if (picture)
+            ImportPicture(
+                document,
+                DecodePictureFor(input, document.width(), document.height(), picture->fit),
+                *picture);
+        else
+            ImportBitmap(document, input);
         return {};
     }
     if (file->kind != document.kind())
@@ -202,7 +295,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     const ConvertRequest& request = *parsed.request;
     PhoneDocument document(request.kind);
     try {
-        const LoadedInput loaded = LoadInto(document, request.input);
+        const LoadedInput loaded = LoadInto(document, request.input, request.picture);
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         try {

@@ -6,6 +6,7 @@
 // The steps are kept apart: parse the arguments, load INPUT into a document,
 // write the document as OUTPUT.
 
+#include "Dither.h"
 #include "DocumentKind.h"
 #include "PhoneDocument.h"
 
@@ -27,6 +28,10 @@ struct ConvertRequest {
     // --frames, kept only for the kinds that store a frame count; without it
     // a phone file's own count, or else the kind's default.
     std::optional<int> frames;
+    // Set by any of --dither, --fit, --threshold, --brightness, --contrast,
+    // --invert: INPUT is a picture of any format the editor's Import picture
+    // reads, scaled and dithered as its panel would with these settings.
+    std::optional<OneBitOptions> picture;
     std::string input;
     std::string output;
 };
@@ -64,9 +69,11 @@ struct LoadedInput {
 // a phone file is opened as the editor's Open does and must be of the
 // document's kind (else KindMismatch); an INPUT that exists but cannot be
 // read gives "Cannot open file NAME" (IoError); anything else goes through
-// the editor's Import (ImportBitmap), so that a picture's messages are the
-// editor's too. Throws KindMismatch, IoError or PictureError.
-LoadedInput LoadInto(PhoneDocument& document, const std::string& input);
+// the editor's Import (ImportBitmap), or, given picture options, its Import
+// picture, so that a picture's messages are the editor's too. Throws
+// KindMismatch, IoError or PictureError.
+LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
+                     const std::optional<OneBitOptions>& picture = std::nullopt);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), else
 // the editor's Save as with frameCount. Either replaces an existing file only

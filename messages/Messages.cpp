@@ -16,6 +16,7 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::NotAPhoneFile:
         return subject + " is not a picture message, operator logo, screen or menu file";
     case Fault::SystemError: return IoErrorMessage(errorNumber);
+    case Fault::PictureNotRead: return subject;
     }
     return {};
 }

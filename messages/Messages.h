@@ -21,6 +21,7 @@ enum class Fault {
     BitmapNotValid,    // not a BMP this reader decodes
     NotAPhoneFile,     // subject: the file name
     SystemError,       // a failed system call; the text depends on the error number
+    PictureNotRead,    // subject: the picture decoder's own reason, shown as it is
 };
 
 // The text of a fault, without a final full stop.

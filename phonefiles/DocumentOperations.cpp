@@ -20,6 +20,23 @@ void ImportArea(PhoneDocument& document, const BmpArea& area)
     document.AssignPixels(area.black);
 }
 
+void ImportPicture(PhoneDocument& document, const PixelBuffer& picture,
+                   const OneBitOptions& options)
+{
+    ImportPicture(document, ScaleToArea(picture, document.width(), document.height(), options.fit),
+                  options);
+}
+
+void ImportPicture(PhoneDocument& document, const ScaledPicture& page, const OneBitOptions& options)
+{
+    if (page.width != document.width() || page.height != document.height())
+        throw std::invalid_argument("ImportPicture: the page is not the document's size");
+    const std::vector<std::uint8_t> black =
+        Dither(page, options);  // may throw: nothing changed yet
+    ResetDocument(document);
+    document.AssignPixels(black);
+}
+
 int OpenPhoneFile(PhoneDocument& document, const PhoneFileContents& file)
 {
     if (file.kind != document.kind())

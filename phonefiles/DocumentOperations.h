@@ -4,6 +4,7 @@
 // same file.
 
 #include "BmpReader.h"
+#include "Dither.h"
 #include "PhoneDocument.h"
 #include "PhoneFile.h"
 
@@ -21,6 +22,15 @@ void ImportBitmap(PhoneDocument& document, const std::string& fileName);
 // pixels, the rest white, header defaults. The area must be of the
 // document's size (std::invalid_argument otherwise, changing nothing).
 void ImportArea(PhoneDocument& document, const BmpArea& area);
+
+// Import picture: the document becomes the picture scaled onto its page and
+// dithered as the options say, header defaults and all.
+void ImportPicture(PhoneDocument& document, const PixelBuffer& picture,
+                   const OneBitOptions& options);
+// The same from the page already scaled for options.fit (the editor's panel
+// keeps one while its sliders move).
+void ImportPicture(PhoneDocument& document, const ScaledPicture& page,
+                   const OneBitOptions& options);
 
 // Open: the document becomes the picture of a phone file read back, header
 // defaults and all; returns the file's frame count (0 for the kinds without

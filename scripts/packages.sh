@@ -24,7 +24,7 @@ ensure_packages() {
 }
 
 # What every build needs: the compiler, CMake, Ninja, Qt and the window's font.
-EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine)
+EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
 # the sanitizer and fuzzing build.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)

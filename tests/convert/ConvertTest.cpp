@@ -340,7 +340,18 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--frames=", "menu", "IN", "OUT"},
         std::vector<std::string>{"--frames", "1", "--frames", "2", "menu", "IN", "OUT"},
         std::vector<std::string>{"screen", "IN", "OUT", "--frames"},
-        std::vector<std::string>{"--verbose", "screen", "IN", "OUT"}));
+        std::vector<std::string>{"--verbose", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--dither", "bayer", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--fit", "centre", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--threshold", "256", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--threshold", "-1", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--threshold", "9", "--dither", "ordered", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--brightness", "101", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--contrast=-101", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--contrast", "--", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--invert", "--invert", "screen", "IN", "OUT"},
+        std::vector<std::string>{"--invert=yes", "screen", "IN", "OUT"},
+        std::vector<std::string>{"screen", "IN", "OUT", "--dither"}));
 
 // A failed import or save: exit 1, the editor's message with its full stop
 // rule, and OUTPUT neither created nor changed.

@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{Fault::BitmapNotValid, "", 0, "Bitmap image is not valid"},
         FaultCase{Fault::NotAPhoneFile, "x.scr", 0,
                   "x.scr is not a picture message, operator logo, screen or menu file"},
-        FaultCase{Fault::SystemError, "", kDiskFull, "Disk full"}));
+        FaultCase{Fault::SystemError, "", kDiskFull, "Disk full"},
+        FaultCase{Fault::PictureNotRead, "Unsupported image format", 0,
+                  "Unsupported image format"}));
 
 // The system error numbers are each system's own: errno, or Windows' codes.
 #ifdef _WIN32
