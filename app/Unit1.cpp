@@ -163,6 +163,8 @@ void TForm1::BuildLayout()
         openDialogs_.emplace_back(this, QLatin1String(name), kBitmapFilter,
                                   QFileDialog::AcceptOpen);
 
+    pictureDialog_.emplace(this, QStringLiteral("ImportPictureDialog"),
+                           ConvertPictureDialog::FileFilter(), QFileDialog::AcceptOpen);
     phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"),
                              QStringLiteral("Phone files (*)"), QFileDialog::AcceptOpen);
 
@@ -195,6 +197,8 @@ void TForm1::BuildMenu()
     entry(file, "OpenPhoneFile1", QStringLiteral("Open..."), &TForm1::OpenPhoneFile1Click)
         ->setShortcut(QKeySequence::Open);
     entry(file, "Open1", QStringLiteral("Import"), &TForm1::Open1Click);
+    entry(file, "ImportPicture1", QStringLiteral("Import picture..."), &TForm1::ImportPicture1Click)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     entry(file, "Saveas1", QStringLiteral("Save as"), &TForm1::Saveas1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     entry(file, "Exit1", QStringLiteral("Exit"), &TForm1::Exit1Click);
@@ -490,6 +494,49 @@ void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
     const std::string name = QFile::encodeName(fileName).toStdString();
     ChangeDocument(kind, QStringLiteral("Import"),
                    [&name](PhoneDocument& document) { tamvero::ImportBitmap(document, name); });
+}
+
+void TForm1::ImportPicture1Click()
+{
+    RunCommand(this, [this] {
+        const std::optional<QString> fileName = pictureDialog_->Run();
+        if (!fileName)
+            return;
+        const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
+        RunConvertPanel(ConvertPictureDialog::FromFile(*fileName, page.width, page.height),
+                        QStringLiteral("Import picture"));
+    });
+}
+
+void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)
+{
+    RunCommand(this, [&] { RunConvertPanel(ConvertPictureDialog::FromImage(image), stepName); });
+}
+
+void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName)
+{
+    FinishStroke();
+    const DocumentKind kind = ActiveKind();
+    PhoneDocument& document = DocumentOf(kind);
+    // The preview goes straight into the document's pixels, so both views
+    // show it; it is never a step, and the pixels go back before the result
+    // (if any) is made one.
+    const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
+    ConvertPictureDialog panel(std::move(source), document.width(), document.height(), this);
+    const auto preview = [&] {
+        document.AssignPixels(panel.Result());
+        RepaintViews(kind);
+    };
+    connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
+    preview();
+    panel.PlaceBeside(*this);
+    const bool accepted = panel.exec() == QDialog::Accepted;
+    document.AssignPixels(before);
+    RepaintViews(kind);
+    if (accepted)
+        ChangeDocument(kind, stepName, [&panel](PhoneDocument& d) {
+            tamvero::ImportPicture(d, panel.Page(), panel.Options());
+        });
 }
 
 void TForm1::Saveas1Click()

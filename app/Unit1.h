@@ -17,6 +17,7 @@
 // it through DrawCell. The do-nothing handlers of picsmall and logosmall are
 // ActualSizeView's, which swallows presses and moves.
 
+#include "ConvertPictureDialog.h"
 #include "PageFileDialog.h"
 #include "PhoneFile.h"
 #include "PhoneDocument.h"
@@ -69,6 +70,14 @@ public:
     // the documents through here.
     void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour) override;
 
+    // Opens the "Convert picture" panel for `image` on the active page, the
+    // page and the handset showing the result live; OK makes it one step of
+    // the page's history, called `stepName`, anything else leaves the page
+    // as it was. File, Import picture... comes here with the file; Paste can
+    // with an image.
+    void ConvertAndImport(const QImage& image,
+                          const QString& stepName = QStringLiteral("Import picture"));
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -79,6 +88,7 @@ private:
     void New1Click();
     void OpenPhoneFile1Click();
     void Open1Click();
+    void ImportPicture1Click();
     void Saveas1Click();
     void Exit1Click();
     void About1Click();
@@ -110,6 +120,7 @@ private:
     void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
     // Shows the file's page and gives it the file's picture and frame count.
     void OpenPhoneFile(const tamvero::PhoneFileContents& file);
+    void RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName);
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.
     void RecolourHandset();
@@ -128,6 +139,7 @@ private:
     std::deque<PageFileDialog> saveDialogs_;           // a deque, as the dialogs do not move
     std::deque<PageFileDialog> openDialogs_;
     std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
+    std::optional<PageFileDialog> pictureDialog_;    // Import picture: one for all pages
 
     Toolbox* toolbox_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;

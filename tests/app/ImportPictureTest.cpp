@@ -1,0 +1,414 @@
+// File, Import picture... and its "Convert picture" panel, driven with real
+// events: the live preview on the page and the handset, Cancel, Escape and
+// closing leave the page exactly as it was, OK is one undo step; the panel's
+// place beside the window; the same bytes as tamvero-convert with the same
+// options; failures; the entry Paste uses.
+
+#include "ConvertCommand.h"
+#include "ConvertPictureDialog.h"
+#include "WindowDriver.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <functional>
+#include <sstream>
+
+using tamvero::DocumentKind;
+using namespace windowtest;
+
+namespace {
+
+constexpr int kScreenPage = 2;
+
+// Something like a photo: a diagonal gradient with a dark disc.
+QImage Photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor(20, 30, 90));
+    gradient.setColorAt(0.5, QColor(250, 230, 120));
+    gradient.setColorAt(1, QColor(120, 20, 20));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(30, 30, 30));
+    painter.drawEllipse(QRectF(width * 0.2, height * 0.2, width * 0.4, height * 0.5));
+    return image;
+}
+
+std::vector<std::uint8_t> Pixels(const TForm1& window)
+{
+    const auto pixels = window.Document(DocumentKind::Screen).Pixels();
+    return {pixels.begin(), pixels.end()};
+}
+
+template <typename Widget>
+Widget* Control(ConvertPictureDialog* panel, const char* name)
+{
+    return Find<Widget>(*panel, QLatin1String(name));
+}
+
+void ClickButton(ConvertPictureDialog* panel, QDialogButtonBox::StandardButton which)
+{
+    QPushButton* button = Control<QDialogButtonBox>(panel, "Buttons")->button(which);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// File, Import picture... with `path` picked in its dialog; `handler` gets
+// the panel while it is up and must close it. Returns the error box's text,
+// if one came up instead.
+QString ImportPicture(TForm1& window, const QString& path,
+                      const std::function<void(ConvertPictureDialog*)>& handler)
+{
+    QString error;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModalWidget([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                error = box->text();
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto* panel = qobject_cast<ConvertPictureDialog*>(modal)) {
+                handler(panel);
+            } else {
+                return false;
+            }
+            return true;
+        });
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(window, QStringLiteral("File1"), QStringLiteral("ImportPicture1"));
+    window.activateWindow();
+    return error;
+}
+
+QString UndoText(TForm1& window) { return window.findChild<QAction*>("Undo1")->text(); }
+
+}  // namespace
+
+class ImportPictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void entrySitsBelowImportWithItsShortcut();
+    void filterOffersTheReadersFormatsInAnyCase();
+    void controlsPreviewLiveAndOkIsOneStep();
+    void dismissingLeavesThePageAsItWas_data();
+    void dismissingLeavesThePageAsItWas();
+    void thresholdFollowsThePictureUntilMoved();
+    void panelStaysClearOfTheWindow();
+    void sameBytesAsTheConverter_data();
+    void sameBytesAsTheConverter();
+    void unreadableFileShowsWhy_data();
+    void unreadableFileShowsWhy();
+    void imageInMemoryOpensThePanel();
+
+private:
+    QString Save(const QImage& image, const QString& name)
+    {
+        const QString path = folder_->filePath(name);
+        [&] { QVERIFY(image.save(path)); }();
+        return path;
+    }
+
+    std::optional<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> window_;
+    QString photo_;
+};
+
+void ImportPictureTest::init()
+{
+    folder_.emplace();
+    window_ = StartWindow();
+    ClickTab(*window_, kScreenPage);
+    photo_ = Save(Photo(600, 400), QStringLiteral("photo.png"));
+}
+
+void ImportPictureTest::entrySitsBelowImportWithItsShortcut()
+{
+    const QList<QAction*> entries = Find<QMenu>(*window_, QStringLiteral("File1"))->actions();
+    qsizetype import = -1;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i]->objectName() == QLatin1String("Open1"))
+            import = i;
+    QVERIFY(import >= 0 && import + 1 < entries.size());
+    QCOMPARE(entries[import + 1]->objectName(), QStringLiteral("ImportPicture1"));
+    QCOMPARE(entries[import + 1]->text(), QStringLiteral("Import picture..."));
+    QCOMPARE(entries[import + 1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+}
+
+void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
+{
+    const QString filter = ConvertPictureDialog::FileFilter();
+    QVERIFY2(filter.startsWith(QLatin1String("Pictures (")), qPrintable(filter));
+    for (const char* shown : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.webp", "*.tiff"})
+        QVERIFY2(filter.contains(QLatin1String(shown)), shown);
+    // The dialog lists PHOTO.JPG and photo.jpg alike.
+    const QString upper = Save(Photo(20, 20), QStringLiteral("PHOTO.JPG"));
+    QStringList listed;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        QCOMPARE(dialog->nameFilters().size(), 1);
+        dialog->setDirectory(folder_->path());
+        QTRY_VERIFY(!dialog->findChildren<QAbstractItemView*>().isEmpty());
+        const auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    ChooseMenu(*window_, QStringLiteral("File1"), QStringLiteral("ImportPicture1"));
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"PHOTO.JPG", "photo.png"}));
+}
+
+void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
+{
+    const std::vector<std::uint8_t> blank = Pixels(*window_);
+    QUndoStack* history = window_->History(DocumentKind::Screen);
+    const QString error = ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Convert picture"));
+        QCOMPARE(Control<QComboBox>(panel, "FitBox")->currentText(), QStringLiteral("Fit inside"));
+        QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
+                 QStringLiteral("Floyd-Steinberg"));
+        // The first preview is on the page and the handset already.
+        const std::vector<std::uint8_t> first = Pixels(*window_);
+        QVERIFY(first != blank);
+        CompareViews(*window_, kScreenPage);
+
+        // Another method: keys on the box, as a user moves through it.
+        auto* method = Control<QComboBox>(panel, "MethodBox");
+        QTest::keyClick(method, Qt::Key_Down);  // Atkinson
+        QCOMPARE(method->currentText(), QStringLiteral("Atkinson"));
+        const std::vector<std::uint8_t> atkinson = Pixels(*window_);
+        QVERIFY(atkinson != first);
+        CompareViews(*window_, kScreenPage);
+
+        // Brighter: fewer black pixels.
+        auto* brightness = Control<QSlider>(panel, "BrightnessSlider");
+        QTest::keyClick(brightness, Qt::Key_PageUp);
+        QTest::keyClick(brightness, Qt::Key_PageUp);
+        QCOMPARE(brightness->value(), 20);
+        const auto count = [](const std::vector<std::uint8_t>& p) {
+            return std::count(p.begin(), p.end(), 1);
+        };
+        QVERIFY(count(Pixels(*window_)) < count(atkinson));
+        CompareViews(*window_, kScreenPage);
+
+        auto* invert = Control<QCheckBox>(panel, "InvertBox");
+        QTest::mouseClick(invert, Qt::LeftButton, {}, QPoint(8, invert->height() / 2));
+        QVERIFY(invert->isChecked());
+        QCOMPARE(history->count(), 0);  // a preview is no step
+        ClickButton(panel, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(error, QString());
+    const std::vector<std::uint8_t> result = Pixels(*window_);
+    QVERIFY(result != blank);
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(UndoText(*window_), QStringLiteral("Undo Import picture"));
+    CompareViews(*window_, kScreenPage);
+    ChooseMenu(*window_, QStringLiteral("Edit1"), QStringLiteral("Undo1"));
+    QVERIFY(Pixels(*window_) == blank);
+    ChooseMenu(*window_, QStringLiteral("Edit1"), QStringLiteral("Redo1"));
+    QVERIFY(Pixels(*window_) == result);
+}
+
+void ImportPictureTest::dismissingLeavesThePageAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closed") << "close";
+}
+
+void ImportPictureTest::dismissingLeavesThePageAsItWas()
+{
+    QFETCH(QString, how);
+    // A drawing to keep: a stroke of a few cells.
+    QWidget* oboi = Find(*window_, QStringLiteral("oboi"));
+    Press(oboi, {12, 12});
+    Move(oboi, {17, 12});
+    Move(oboi, {22, 17});
+    Release(oboi, {22, 17});
+    const std::vector<std::uint8_t> drawing = Pixels(*window_);
+    const QByteArray file(
+        reinterpret_cast<const char*>(window_->Document(DocumentKind::Screen).FileImage().data()),
+        901);
+    QUndoStack* history = window_->History(DocumentKind::Screen);
+    QCOMPARE(history->count(), 1);
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        QTest::keyClick(Control<QSlider>(panel, "ContrastSlider"), Qt::Key_PageUp);
+        QVERIFY(Pixels(*window_) != drawing);  // the preview shows
+        if (how == QLatin1String("cancel"))
+            ClickButton(panel, QDialogButtonBox::Cancel);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(panel, Qt::Key_Escape);
+        else
+            panel->close();
+    });
+    QVERIFY(Pixels(*window_) == drawing);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(
+                            window_->Document(DocumentKind::Screen).FileImage().data()),
+                        901),
+             file);
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(UndoText(*window_), QStringLiteral("Undo Paint"));
+    CompareViews(*window_, kScreenPage);
+}
+
+void ImportPictureTest::thresholdFollowsThePictureUntilMoved()
+{
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        auto* threshold = Control<QSlider>(panel, "ThresholdSlider");
+        QVERIFY(!threshold->isEnabled());  // Floyd-Steinberg has none
+        QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Up);
+        QVERIFY(threshold->isEnabled());
+        const int otsu = tamvero::OtsuThreshold(panel->Page());
+        QCOMPARE(threshold->value(), otsu);
+        QVERIFY(!panel->Options().threshold);
+        // Another fit, another picture on the page: the level follows.
+        QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Down);  // Fill
+        QCOMPARE(threshold->value(), tamvero::OtsuThreshold(panel->Page()));
+        QTest::keyClick(threshold, Qt::Key_Right);
+        QCOMPARE(panel->Options().threshold, std::optional<int>(threshold->value()));
+        QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Up);  // back inside
+        QCOMPARE(panel->Options().threshold, std::optional<int>(threshold->value()));
+        ClickButton(panel, QDialogButtonBox::Cancel);
+    });
+}
+
+void ImportPictureTest::panelStaysClearOfTheWindow()
+{
+    // Room below the window on the 800 x 800 offscreen screen.
+    window_->move(0, 0);
+    QRect panelFrame;
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        panelFrame = panel->frameGeometry();
+        ClickButton(panel, QDialogButtonBox::Cancel);
+    });
+    QVERIFY2(!panelFrame.intersects(window_->frameGeometry()),
+             qPrintable(QStringLiteral("panel %1,%2 %3x%4")
+                            .arg(panelFrame.x())
+                            .arg(panelFrame.y())
+                            .arg(panelFrame.width())
+                            .arg(panelFrame.height())));
+}
+
+void ImportPictureTest::sameBytesAsTheConverter_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("fitDowns");       // presses of Down on the fit box
+    QTest::addColumn<int>("methodUps");      // presses of Up on the method box
+    QTest::addColumn<int>("brightnessUps");  // presses of PageUp: 10 each
+    QTest::addColumn<bool>("invert");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("PNG, the defaults")
+        << "photo.png" << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
+    QTest::newRow("large JPEG, decoded reduced, fill")
+        << "big.jpg" << 1 << 0 << 0 << false << QStringList{"--fit", "fill"};
+    QTest::newRow("JPEG, Otsu's threshold, stretch, brighter")
+        << "big.jpg" << 2 << 1 << 2 << false
+        << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
+    QTest::newRow("PNG, actual size, inverted")
+        << "photo.png" << 3 << 0 << 0 << true << QStringList{"--fit", "actual", "--invert"};
+}
+
+void ImportPictureTest::sameBytesAsTheConverter()
+{
+    QFETCH(QString, file);
+    QFETCH(int, fitDowns);
+    QFETCH(int, methodUps);
+    QFETCH(int, brightnessUps);
+    QFETCH(bool, invert);
+    QFETCH(QStringList, options);
+    Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
+    const QString input = folder_->filePath(file);
+    ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
+        for (int i = 0; i < fitDowns; ++i)
+            QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Down);
+        for (int i = 0; i < methodUps; ++i)
+            QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Up);
+        for (int i = 0; i < brightnessUps; ++i)
+            QTest::keyClick(Control<QSlider>(panel, "BrightnessSlider"), Qt::Key_PageUp);
+        if (invert) {
+            auto* box = Control<QCheckBox>(panel, "InvertBox");
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+        ClickButton(panel, QDialogButtonBox::Ok);
+    });
+    const QString edited = folder_->filePath(QStringLiteral("edited.scr"));
+    QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());
+
+    std::vector<std::string> args;
+    for (const QString& option : options)
+        args.push_back(option.toStdString());
+    const QString converted = folder_->filePath(QStringLiteral("converted.scr"));
+    args.insert(args.end(), {"screen", input.toStdString(), converted.toStdString()});
+    std::ostringstream out, err;
+    QCOMPARE(tamvero::RunConvert(args, out, err), tamvero::kConvertOk);
+    const QByteArray bytes = ReadAll(edited);
+    QCOMPARE(bytes.size(), 901);
+    QVERIFY(bytes.count('\0') < 890);  // a picture, not a blank page
+    QCOMPARE(ReadAll(converted), bytes);
+}
+
+void ImportPictureTest::unreadableFileShowsWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // null: the file is not created
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing.png" << QByteArray() << "Cannot open file @.";
+    QTest::newRow("not a picture")
+        << "junk.jpg" << QByteArray("not a picture") << "Unsupported image format.";
+}
+
+void ImportPictureTest::unreadableFileShowsWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString path = folder_->filePath(name);
+    if (!bytes.isNull())
+        WriteAll(path, bytes);
+    const std::vector<std::uint8_t> before = Pixels(*window_);
+    bool panelShown = false;
+    const QString error = ImportPicture(*window_, path, [&](ConvertPictureDialog* panel) {
+        panelShown = true;
+        panel->reject();
+    });
+    QVERIFY(!panelShown);
+    QCOMPARE(error, QString(message).replace(QLatin1Char('@'), path));
+    QVERIFY(Pixels(*window_) == before);
+    QCOMPARE(window_->History(DocumentKind::Screen)->count(), 0);
+}
+
+void ImportPictureTest::imageInMemoryOpensThePanel()
+{
+    // A transparent image with a black bar: transparency counts as white.
+    QImage image(112, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int x = 0; x < 112; ++x)
+        image.setPixelColor(x, 10, Qt::black);
+    WhenModal<ConvertPictureDialog>(
+        [&](ConvertPictureDialog* panel) { ClickButton(panel, QDialogButtonBox::Ok); });
+    window_->ConvertAndImport(image, QStringLiteral("Paste"));
+    const auto& document = window_->Document(DocumentKind::Screen);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x)
+            QCOMPARE(document.IsBlack(x, y), y == 10);
+    QCOMPARE(UndoText(*window_), QStringLiteral("Undo Paste"));
+}
+
+QTEST_MAIN(ImportPictureTest)
+#include "ImportPictureTest.moc"
