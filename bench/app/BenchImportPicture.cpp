@@ -76,11 +76,12 @@ Files& TheFiles()
     return files;
 }
 
-// The screen page's zoomed view and actual-size image, as the window shows them.
+// The screen page's zoomed view and actual-size image, painted as the window
+// paints them.
 struct Page {
     tamvero::PhoneDocument document{DocumentKind::Screen};
     QWidget window;
-    ZoomedView* view = new ZoomedView(document, &window);
+    DocumentView* view = new DocumentView(document, tamvero::kZoom, &window);  // as oboi paints
     ActualSizeView* small = new ActualSizeView(document, &window);
 
     Page()
