@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 #include <filesystem>
 #include <fstream>
@@ -135,6 +137,10 @@ TEST_F(ConvertPicture, TakesPngJpegWebpAndTiff)
     const QImage dark = Filled(300, 200, QColor(20, 20, 20), QImage::Format_RGB32);
     for (const char* name : {"dark.png", "dark.jpg", "dark.webp", "dark.tif"}) {
         SCOPED_TRACE(name);
+        // The formats beyond PNG come from Qt's image plugins, which a build
+        // for another system may lack; here the set-up installs them.
+        if (!QImageReader::supportedImageFormats().contains(QFileInfo(name).suffix().toLatin1()))
+            continue;
         EXPECT_GT(BlackShare({"--fit", "stretch"}, Save(dark, name)), 0.9);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <filesystem>
@@ -75,6 +76,10 @@ class DecodeFile : public testing::Test {
 protected:
     void SetUp() override
     {
+        // JPEG comes from a Qt image plugin, which a build for another system
+        // may lack; here the set-up installs it.
+        if (!QImageReader::supportedImageFormats().contains("jpeg"))
+            GTEST_SKIP() << "no JPEG reader";
         dir_ = fs::path(testing::TempDir()) / ("imageio-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
