@@ -418,10 +418,17 @@ void TForm1::Copy1Click()
 
 void TForm1::Paste1Click()
 {
-    RunCommand(this, [this] {
-        const QImage image = QGuiApplication::clipboard()->image();
-        if (image.isNull())
-            return;
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull())
+        return;
+    // Greys and colours need choices (fit, threshold, dithering): the
+    // Convert picture panel's, as with Import picture. Black and white alone
+    // is taken as it is, by Import's rule.
+    if (!IsBlackAndWhite(image)) {
+        ConvertAndImport(image, QStringLiteral("Paste"));
+        return;
+    }
+    RunCommand(this, [this, &image] {
         const DocumentKind kind = ActiveKind();
         const tamvero::BmpArea area =
             BlackArea(image, tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);

@@ -2,6 +2,7 @@
 // window: what reaches the clipboard, what a paste or a drop does to the
 // page, saved and undone, and that a failed drop changes nothing.
 
+#include "ConvertPictureDialog.h"
 #include "FrameCountBox.h"
 #include "PhoneFile.h"
 #include "PictureOperations.h"
@@ -9,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -75,6 +78,8 @@ private slots:
     void paste_data();
     void paste();
     void pasteNeedsAnImage();
+    void pasteOfGreysOpensTheConvertPanel_data();
+    void pasteOfGreysOpensTheConvertPanel();
     void dropOpensOrImports_data();
     void dropOpensOrImports();
     void failedDropChangesNothing_data();
@@ -111,15 +116,10 @@ void ClipboardDropTest::paste_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QList<QPoint>>("black");
-    // Only (0, 0, 0) is black; every other colour, grey too, becomes white.
-    QTest::newRow("Menu, exact black only") << 3
-                                            << ImageOf(90, 40,
-                                                       {{{0, 0}, qRgb(0, 0, 0)},
-                                                        {{1, 0}, qRgb(1, 0, 0)},
-                                                        {{2, 0}, qRgb(0, 0, 1)},
-                                                        {{3, 0}, qRgb(128, 128, 128)},
-                                                        {{89, 39}, qRgb(0, 0, 0)}})
-                                            << QList<QPoint>{{0, 0}, {89, 39}};
+    // Black and white only: taken as it is, no panel.
+    QTest::newRow("Menu, black and white")
+        << 3 << ImageOf(90, 40, {{{0, 0}, qRgb(0, 0, 0)}, {{89, 39}, qRgb(0, 0, 0)}})
+        << QList<QPoint>{{0, 0}, {89, 39}};
     // Larger than the page: its top-left corner.
     QTest::newRow("OperatorLogo, top-left corner")
         << 1 << ImageOf(200, 100, {{{71, 13}, 0}, {{72, 13}, 0}, {{71, 14}, 0}, {{5, 5}, 0}})
@@ -175,6 +175,51 @@ void ClipboardDropTest::pasteNeedsAnImage()
         for (int x = 0; x < message.width(); ++x)
             QCOMPARE(message.IsBlack(x, y), logo.IsBlack(x, y));
     CompareViews(*window, 0);
+}
+
+void ClipboardDropTest::pasteOfGreysOpensTheConvertPanel_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+// A picture with a grey in it goes through the Convert picture panel: OK
+// makes its result one step called Paste, Cancel leaves the page as it was.
+void ClipboardDropTest::pasteOfGreysOpensTheConvertPanel()
+{
+    QFETCH(bool, accept);
+    const auto window = StartWindow();
+    ClickTab(*window, 2);
+    DrawSomething(*window, 2);
+    const PhoneDocument before = window->Document(DocumentKind::Screen);
+    QImage image = ImageOf(200, 100, {{{1, 1}, qRgb(0, 0, 0)}});
+    for (int x = 0; x < 200; ++x)
+        image.setPixel(x, 50, qRgb(128, 128, 128));
+    QGuiApplication::clipboard()->setImage(image);
+
+    std::vector<std::uint8_t> result;
+    bool seen = false;
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        seen = true;
+        result = panel->Result();
+        QDialogButtonBox* buttons = Find<QDialogButtonBox>(*panel, "Buttons");
+        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(seen);
+    window->activateWindow();
+    if (!accept) {
+        QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), BlackPixels(before));
+        CompareViews(*window, 2);
+        QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("Undo Paint"));
+        return;
+    }
+    PhoneDocument expected(DocumentKind::Screen);
+    expected.AssignPixels(result);
+    QVERIFY(BlackPixels(expected) != BlackPixels(before));
+    CheckStepAndUndo(*window, 2, expected, "Paste", before, folder_->path());
 }
 
 // ---------------------------------------------------------------------------
