@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -18,5 +21,12 @@ int main(int argc, char* argv[])
     Form1.SetAboutBox(&Form2);
 
     Form1.ShowCentred();
-    return application.exec();
+    const int status = application.exec();
+    // The run ends here and has nothing to save. Tearing the windows down
+    // would only have each file dialog that was used write Qt's own dialog
+    // history into ~/.config/QtProject.conf (taking a lock file, and flushing
+    // both to disk) and wait for its folder listing to stop: the process
+    // outlived its window by up to a second or two.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
