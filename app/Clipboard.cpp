@@ -4,7 +4,14 @@
 
 namespace {
 
-bool IsBlack(QRgb colour) { return qRed(colour) == 0 && qGreen(colour) == 0 && qBlue(colour) == 0; }
+// Import's exact-black rule; a transparent pixel shows the white beneath it,
+// as in Import picture, so a cleared area of a copied picture pastes white.
+bool IsBlack(QRgb colour)
+{
+    return qAlpha(colour) != 0 && tamvero::IsBlackColour(static_cast<std::uint8_t>(qRed(colour)),
+                                                         static_cast<std::uint8_t>(qGreen(colour)),
+                                                         static_cast<std::uint8_t>(qBlue(colour)));
+}
 
 }  // namespace
 
@@ -40,8 +47,12 @@ bool IsBlackAndWhite(const QImage& image)
     const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < rgb.height(); ++y)
         for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb colour = rgb.pixel(x, y) & 0xFFFFFFu;
-            if (colour != 0 && colour != 0xFFFFFFu)
+            // Half-transparent pixels are greys on white: the panel decides.
+            const QRgb colour = rgb.pixel(x, y);
+            if (qAlpha(colour) == 0)
+                continue;
+            if (qAlpha(colour) != 255 ||
+                ((colour & 0xFFFFFFu) != 0 && (colour & 0xFFFFFFu) != 0xFFFFFFu))
                 return false;
         }
     return true;

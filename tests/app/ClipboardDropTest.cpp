@@ -127,6 +127,12 @@ void ClipboardDropTest::paste_data()
     // Smaller: the rest of the page turns white, the drawing there too.
     QTest::newRow("Screen, small picture")
         << 2 << ImageOf(20, 10, {{{19, 9}, 0}}) << QList<QPoint>{{19, 9}};
+    // Transparent pixels are white whatever colour they store (0x00000000 is
+    // "transparent black"); opaque black stays black.
+    QImage clear(72, 28, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setPixel(3, 4, qRgba(0, 0, 0, 255));
+    QTest::newRow("PictureMessage, transparent") << 0 << clear << QList<QPoint>{{3, 4}};
 }
 
 // One step, saved as pasted, undone back to the drawing before.
