@@ -1,6 +1,5 @@
 #include "PageFileDialog.h"
 
-#include <QAbstractItemView>
 #include <QCompleter>
 
 #include <utility>
@@ -26,15 +25,21 @@ std::optional<QString> PageFileDialog::Run()
         dialog_->setAcceptMode(mode_);
         dialog_->setFileMode(QFileDialog::AnyFile);
         dialog_->setNameFilter(filter_);
+        // Enter on a typed name closes the dialog with the name completer's
+        // list still up, and a completer shows its list again by itself when
+        // a folder listing it waited for arrives, even with its dialog gone. A
+        // list left up takes every key from then on, the next dialog's too.
+        // Detached from the name box as the dialog closes, the completer hides
+        // its list and cannot bring it back; the name box attaches it again
+        // when it next gets the focus.
+        QObject::connect(dialog_, &QDialog::finished, dialog_, [dialog = dialog_] {
+            for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+                completer->setWidget(nullptr);
+        });
     }
     if (!lastName_.isEmpty())
         dialog_->selectFile(lastName_);
     const int result = dialog_->exec();
-    // The name completer's list can come up again after the dialog has
-    // closed, once the folder's listing arrives; it must go with the dialog.
-    for (QCompleter* completer : dialog_->findChildren<QCompleter*>())
-        if (completer->popup() != nullptr)
-            completer->popup()->hide();
     if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
     lastName_ = dialog_->selectedFiles().constFirst();

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+
 #include <functional>
 
 using tamvero::DocumentKind;
@@ -108,6 +112,7 @@ private slots:
     void dialogsRememberTheirOwnName();
     void filterShowsBitmapsInAnyCase();
     void handsetIsRecolouredOnce();
+    void enterOnATypedPath();
 
 private:
     std::optional<QTemporaryDir> folder_;
@@ -324,6 +329,45 @@ void ImportTest::handsetIsRecolouredOnce()
     for (int y = 85; y <= 148; ++y)
         for (int x = 27; x <= 129; ++x)
             QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
+}
+
+// Typing a whole path and pressing Enter imports it, on each page in turn
+// and on a page whose dialog was used before: keys go through the window
+// system, so a completer's list left up from an earlier dialog would take
+// them.
+void ImportTest::enterOnATypedPath()
+{
+    const auto window = StartWindow();
+    for (int page : {0, 1, 2, 3, 0}) {
+        ClickTab(*window, page);
+        const QString path = folder_->filePath(QStringLiteral("page%1/typed.bmp").arg(page));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        WriteAll(path, Bmp1(112, 64));
+        bool listShown = false;
+        bool closed = false;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QWindow* keys = dialog->windowHandle();
+            QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);  // over a remembered name
+            for (QChar c : path)
+                QTest::keyClick(keys, c.toLatin1());
+            listShown =
+                dialog->findChild<QLineEdit*>("fileNameEdit")->completer()->popup()->isVisible();
+            QTest::keyClick(keys, Qt::Key_Return);
+            closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
+            if (!closed)
+                dialog->reject();
+        });
+        ChooseMenu(*window, QStringLiteral("File1"), QStringLiteral("Open1"));
+        window->activateWindow();
+        QVERIFY2(closed,
+                 qPrintable(QStringLiteral("page %1: Enter left the dialog open").arg(page)));
+        QVERIFY2(listShown, "the name completer no longer completes");
+        QCOMPARE(BlackPixels(window->Document(static_cast<DocumentKind>(page))),
+                 PatternIn(static_cast<DocumentKind>(page), 112, 64));
+        QTest::qWait(100);  // folder listings that arrive late
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 QTEST_MAIN(ImportTest)
