@@ -7,6 +7,7 @@
 #include "Unit2.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,16 @@ int main(int argc, char* argv[])
 
     Form1.ShowCentred();
     const int status = application.exec();
-    // The run ends here and has nothing to save. Tearing the windows down
-    // would only have each file dialog that was used write Qt's own dialog
-    // history into ~/.config/QtProject.conf (taking a lock file, and flushing
-    // both to disk) and wait for its folder listing to stop: the process
-    // outlived its window by up to a second or two.
+    // A picture copied with Edit, Copy lives in this process until Qt's
+    // teardown hands it to the clipboard manager: take the long way then, so
+    // that it can still be pasted after the editor has gone.
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        return status;
+    // Otherwise the run has nothing to save. Tearing the windows down would
+    // only have each file dialog that was used write Qt's own dialog history
+    // into ~/.config/QtProject.conf (taking a lock file, and flushing both to
+    // disk) and wait for its folder listing to stop: the process outlived its
+    // window by up to a second or two.
     std::fflush(nullptr);
     std::_Exit(status);
 }
