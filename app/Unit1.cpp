@@ -7,6 +7,7 @@
 #include "Clipboard.h"
 #include "DocumentOperations.h"
 #include "FileDrop.h"
+#include "FileName.h"
 #include "Headers.h"
 #include "PhoneFile.h"
 #include "PictureMenu.h"
@@ -19,7 +20,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -395,7 +395,7 @@ void TForm1::OpenPhoneFile1Click()
     RunCommand(this, [this] {
         const std::optional<QString> fileName = phoneFileDialog_->Run();
         if (fileName)
-            OpenPhoneFile(tamvero::ReadPhoneFile(QFile::encodeName(*fileName).toStdString()));
+            OpenPhoneFile(tamvero::ReadPhoneFile(Utf8FileName(*fileName)));
     });
 }
 
@@ -442,7 +442,7 @@ void TForm1::Paste1Click()
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
     RunCommand(this, [&] {
-        const std::string name = QFile::encodeName(fileName).toStdString();
+        const std::string name = Utf8FileName(fileName);
         if (!tamvero::IsBmpName(name)) {
             std::optional<tamvero::PhoneFileContents> file;
             try {
@@ -498,7 +498,7 @@ void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
 {
     // A failed load throws before the document changes, and so before a step
     // is recorded: the drawing stays as it was.
-    const std::string name = QFile::encodeName(fileName).toStdString();
+    const std::string name = Utf8FileName(fileName);
     ChangeDocument(kind, QStringLiteral("Import"),
                    [&name](PhoneDocument& document) { tamvero::ImportBitmap(document, name); });
 }
@@ -556,8 +556,7 @@ void TForm1::Saveas1Click()
         // Read after the dialog: a count still being typed counts as it stands.
         const FrameCountBox* box = frameCountBoxes_[Index(kind)];
         const int frameCount = box != nullptr ? box->FrameCount() : 0;
-        tamvero::WritePhoneFile(DocumentOf(kind), QFile::encodeName(*fileName).toStdString(),
-                                frameCount);
+        tamvero::WritePhoneFile(DocumentOf(kind), Utf8FileName(*fileName), frameCount);
     });
 }
 

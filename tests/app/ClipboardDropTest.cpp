@@ -3,6 +3,7 @@
 // page, saved and undone, and that a failed drop changes nothing.
 
 #include "ConvertPictureDialog.h"
+#include "FileName.h"
 #include "FrameCountBox.h"
 #include "PhoneFile.h"
 #include "PictureOperations.h"
@@ -268,7 +269,7 @@ void ClipboardDropTest::dropOpensOrImports()
         step = "Import";
     } else {
         PhoneDocument copy = file;
-        tamvero::WritePhoneFile(copy, QFile::encodeName(path).toStdString(), 33);
+        tamvero::WritePhoneFile(copy, Utf8FileName(path), 33);
         step = "Open";
     }
 

@@ -1,13 +1,13 @@
 // Undo and redo per page, and reopening saved phone files, through the real
 // window with real mouse and key events.
 
+#include "FileName.h"
 #include "FrameCountBox.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
 #include "WindowDriver.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -33,7 +33,7 @@ void Drag(QWidget* view, QPoint from, const QList<QPoint>& through)
 void Save(const tamvero::PhoneDocument& source, const QString& path, int frames)
 {
     tamvero::PhoneDocument copy = source;
-    tamvero::WritePhoneFile(copy, QFile::encodeName(path).toStdString(), frames);
+    tamvero::WritePhoneFile(copy, Utf8FileName(path), frames);
 }
 
 }  // namespace
@@ -205,7 +205,8 @@ void HistoryTest::openSwitchesToTheFilesPage()
     for (int y = 0; y < saved.height(); y += 3)
         for (int x = y % 5; x < saved.width(); x += 4)
             saved.SetPixel(x, y, tamvero::Colour::Black);
-    const QString path = folder_->filePath("yesterday");
+    // Names outside every ANSI code page, opened and saved as they stand.
+    const QString path = folder_->filePath("вчерашний");
     Save(saved, path, frames);
 
     const auto window = StartWindow();
@@ -222,7 +223,7 @@ void HistoryTest::openSwitchesToTheFilesPage()
         QCOMPARE(Find<FrameCountBox>(*window, page == 2 ? "oboicadrs" : "menucadrs")->FrameCount(),
                  frames);
 
-    const QString again = folder_->filePath("again");
+    const QString again = folder_->filePath("ещё раз");
     QCOMPARE(RunFileCommand(*window, "Saveas1", again), QString());
     QCOMPARE(ReadAll(path).size(), static_cast<qsizetype>(tamvero::LayoutOf(Kind(page)).fileBytes));
     QCOMPARE(ReadAll(again), ReadAll(path));

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -134,6 +135,9 @@ void ImportTest::importedPictures_data()
         << 0 << "small.bmp" << Bmp1(50, 20) << PatternIn(K::PictureMessage, 50, 20);
     QTest::newRow("capitals: LOGO.BMP")
         << 1 << "LOGO.BMP" << Bmp1(72, 14) << PatternIn(K::OperatorLogo, 72, 14);
+    // Not in every code page: the name must reach the file as it stands.
+    QTest::newRow("a Cyrillic name")
+        << 1 << "Логотип.bmp" << Bmp1(72, 14) << PatternIn(K::OperatorLogo, 72, 14);
     QTest::newRow("a screen") << 2 << "screen.Bmp" << Bmp1(112, 64)
                               << PatternIn(K::Screen, 112, 64);
     QTest::newRow("a screen-sized picture on the menu page")
@@ -185,8 +189,9 @@ void ImportTest::importedPictures()
             QCOMPARE(BlackPixels(window->Document(static_cast<DocumentKind>(other))),
                      before[other]);
 
-    // Saved as shown, with the box's frame count, which the import left alone.
-    const QString saved = folder_->filePath(QStringLiteral("saved"));
+    // Saved as shown, with the box's frame count, which the import left alone,
+    // under a name like the picture's.
+    const QString saved = folder_->filePath(QFileInfo(name).completeBaseName() + " saved");
     QCOMPARE(RunFileCommand(*window, QStringLiteral("Saveas1"), saved), QString());
     tamvero::PhoneDocument expected(kind);
     for (QPoint p : black)
@@ -211,6 +216,8 @@ void ImportTest::failedImportChangesNothing_data()
     QTest::newRow("ico") << 1 << "logo.ico" << Bmp1(72, 14)
                          << "Unknown picture file extension (.ico)";
     QTest::newRow("missing") << 2 << "missing.bmp" << QByteArray() << "Cannot open file %1.";
+    QTest::newRow("missing, the name in the message intact")
+        << 2 << "Обои.bmp" << QByteArray() << "Cannot open file %1.";
     QTest::newRow("not a bitmap") << 3 << "text.bmp" << QByteArray(100, 'x')
                                   << "Bitmap image is not valid.";
     QTest::newRow("too short") << 0 << "short.bmp" << QByteArray("BM\x10\x00", 4)

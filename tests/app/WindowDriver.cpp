@@ -1,6 +1,7 @@
 #include "WindowDriver.h"
 
 #include "Application.h"
+#include "FileName.h"
 #include "FrameCountBox.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
@@ -313,7 +314,7 @@ void CheckStepAndUndo(TForm1& window, int page, const tamvero::PhoneDocument& ex
     auto* frames = page >= 2 ? Find<FrameCountBox>(window, box) : nullptr;
     tamvero::PhoneDocument copy = expected;
     const QString reference = saved + QStringLiteral(".reference");
-    tamvero::WritePhoneFile(copy, QFile::encodeName(reference).toStdString(),
+    tamvero::WritePhoneFile(copy, Utf8FileName(reference),
                             frames != nullptr ? frames->FrameCount() : 0);
     QCOMPARE(ReadAll(saved), ReadAll(reference));
 
