@@ -1,13 +1,13 @@
 #include "ConvertPictureDialog.h"
 
 #include "ErrorBox.h"
+#include "FileName.h"
 #include "ImageBuffer.h"
 #include "PictureDecoder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -66,7 +66,7 @@ ConvertPictureDialog::Source ConvertPictureDialog::FromFile(const QString& fileN
         std::map<int, tamvero::PixelBuffer> byEighths;
     };
     auto decoded = std::make_shared<Decoded>();
-    decoded->name = QFile::encodeName(fileName).toStdString();
+    decoded->name = Utf8FileName(fileName);
     return [decoded, width, height](Fit fit) -> const tamvero::PixelBuffer& {
         const int eighths = tamvero::DecodeEighthsFor(decoded->name, width, height, fit);
         auto found = decoded->byEighths.find(eighths);

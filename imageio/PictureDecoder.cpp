@@ -10,10 +10,10 @@ namespace tamvero {
 
 namespace {
 
-QString FromLocal(const std::string& fileName)
-{
-    return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
+// Names are UTF-8 text on every system, as the converter's wide arguments and
+// the editor's dialogs give them; QFile::decodeName would read them in the
+// ANSI code page on Windows.
+QString FromUtf8(const std::string& fileName) { return QString::fromStdString(fileName); }
 
 // A reader on the opened file, told to turn the picture upright as its
 // orientation tag says (a photo taken with the camera on its side).
@@ -35,7 +35,7 @@ bool TurnsQuarter(QImageIOHandler::Transformations transformation)
 
 int DecodeEighthsFor(const std::string& fileName, int width, int height, Fit fit)
 {
-    QFile file(FromLocal(fileName));
+    QFile file(FromUtf8(fileName));
     QImageReader reader;
     if (!OpenReader(file, reader) || reader.format() != "jpeg")
         return 8;
@@ -50,7 +50,7 @@ int DecodeEighthsFor(const std::string& fileName, int width, int height, Fit fit
 
 PixelBuffer DecodePicture(const std::string& fileName, int eighths)
 {
-    QFile file(FromLocal(fileName));
+    QFile file(FromUtf8(fileName));
     QImageReader reader;
     if (!OpenReader(file, reader))
         throw PictureError(Fault::CannotOpenFile, fileName);
