@@ -30,8 +30,10 @@ function(tamvero_test_properties test label)
   set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
 endfunction()
 
+# Listing a program's cases may take a wine process's cold start on a busy
+# machine, well past the default 5 s.
 function(tamvero_add_gtest target label)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
 endfunction()
 

@@ -39,15 +39,29 @@ ensure_deb_src() {
 # its source must be the same release.
 qt_version() { dpkg-query -W -f='${Version}' qt6-base-dev-tools; }
 
-# Builds qtbase for x86_64-w64-mingw32 once; prints nothing when cached.
-# Trimmed to what the editor and its tests use: no network, SQL, XML, D-Bus,
-# OpenGL or print support. Shared, so that qwindows.dll and the offscreen
-# plugin load as plugins (a static Qt links only the default platform one).
+# How qtbase is configured for Windows. Trimmed to what the editor and its
+# tests use: no network, SQL, XML, D-Bus, OpenGL or print support; the image
+# readers of JPEG, GIF and ICO stay, for Import picture. Shared, so that
+# qwindows.dll and the offscreen plugin load as plugins (a static Qt links
+# only the default platform one). Measured: Debian's tarball lacks wintab
+# (tablets); without Direct2D, DirectWrite 3 must go too; the offscreen
+# platform needs FreeType.
+QT_WINDOWS_OPTIONS=(-release -shared -opensource -confirm-license -xplatform win32-g++
+  -qt-host-path /usr -nomake examples -nomake tests
+  -no-opengl -no-dbus -no-feature-network -no-feature-sql -no-feature-xml
+  -no-feature-printsupport -no-feature-concurrent -no-feature-vulkan
+  -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3
+  -qt-freetype -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz)
+
+# Builds qtbase for x86_64-w64-mingw32 once; prints nothing when cached. The
+# folder's name carries a digest of the options, so a change of them builds
+# a new Qt instead of reusing one that lacks a part.
 ensure_mingw_qt() {
-  local version upstream
+  local version upstream digest
   version=$(qt_version)
   upstream=${version%%+*}
-  WINDOWS_QT="$WINDOWS_CACHE/qt-$upstream-mingw-w64"
+  digest=$(printf '%s\n' "${QT_WINDOWS_OPTIONS[@]}" | sha256sum | cut -c1-8)
+  WINDOWS_QT="$WINDOWS_CACHE/qt-$upstream-mingw-w64-$digest"
   [ -f "$WINDOWS_QT/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
 
   ensure_deb_src
@@ -62,16 +76,7 @@ ensure_mingw_qt() {
   cp "$(dirname "${BASH_SOURCE[0]}")/../cmake/mingw-w64.cmake" "$WINDOWS_CACHE/mingw-w64.cmake"
   local start=$SECONDS
   mkdir -p "$work/build"
-  # Measured: Debian's tarball lacks wintab (tablets); without Direct2D,
-  # DirectWrite 3 must go too; the offscreen platform needs FreeType.
-  (cd "$work/build" && "$src/configure" -prefix "$WINDOWS_QT" -release -shared \
-    -opensource -confirm-license -xplatform win32-g++ -qt-host-path /usr \
-    -nomake examples -nomake tests \
-    -no-opengl -no-dbus -no-feature-network -no-feature-sql -no-feature-xml \
-    -no-feature-printsupport -no-feature-concurrent -no-feature-vulkan \
-    -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3 \
-    -no-feature-gif -no-feature-jpeg -no-feature-ico \
-    -qt-freetype -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz \
+  (cd "$work/build" && "$src/configure" -prefix "$WINDOWS_QT" "${QT_WINDOWS_OPTIONS[@]}" \
     -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_CACHE/mingw-w64.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) > "$work/configure.log" 2>&1 \
     || { tail -n 40 "$work/configure.log"; echo "Qt's configure failed: $work/configure.log" >&2; exit 1; }
@@ -89,6 +94,19 @@ mingw_dll_dirs() {
   echo "$gcc;/usr/x86_64-w64-mingw32/lib"
 }
 
+# Every Windows has Tahoma, the window's font. Debian's wine looks for its own
+# fonts in /usr/share/fonts (its data folder's "../fonts"), but fonts-wine puts
+# them in /usr/share/wine/fonts, so a prefix has none: wine then draws Tahoma
+# text in DejaVu Sans Bold, and loses the bar of "ы" on the way. A copy in the
+# prefix's Fonts folder makes them the system's fonts, as on Windows.
+install_wine_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+  mkdir -p "$fonts"
+  for font in /usr/share/wine/fonts/*.ttf; do
+    [ -f "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+  done
+}
+
 # Everything up to a configured build of the preset "windows": packages, the
 # cached Qt, a wine prefix of its own.
 prepare_windows_build() {
@@ -99,5 +117,11 @@ prepare_windows_build() {
   export TAMVERO_MINGW_DLLS
   export WINEPREFIX="$WINDOWS_CACHE/wine" WINEDEBUG=-all
   [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+  install_wine_fonts
+  # A build made against another Qt (an older cache) is configured afresh.
+  if [ -f build-windows/CMakeCache.txt ] \
+    && ! grep -q "^Qt6_DIR:PATH=$WINDOWS_QT/" build-windows/CMakeCache.txt; then
+    rm -f build-windows/CMakeCache.txt
+  fi
   cmake --preset windows >/dev/null
 }

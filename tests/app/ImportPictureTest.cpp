@@ -156,10 +156,16 @@ void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
     QVERIFY2(filter.startsWith(QLatin1String("Pictures (*.bmp ")), qPrintable(filter));
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         QVERIFY2(filter.contains("*." + format), format.constData());
-    // The set-up installs Qt's image plugins: these come from them.
+    // The set-up installs Qt's image plugins: these come from them. WebP and
+    // TIFF come from Qt's imageformats module, which the Windows build lacks.
     if (QImageReader::supportedImageFormats().contains("jpeg")) {
-        for (const char* shown : {"*.jpg", "*.jpeg", "*.gif", "*.webp", "*.tiff"})
-            QVERIFY2(filter.contains(QLatin1String(shown)), shown);
+        QStringList fromPlugins = {"*.jpg", "*.jpeg", "*.gif"};
+#ifndef Q_OS_WIN
+        fromPlugins << "*.webp"
+                    << "*.tiff";
+#endif
+        for (const QString& shown : fromPlugins)
+            QVERIFY2(filter.contains(shown), qPrintable(shown));
     }
     // The dialog lists PHOTO.PNG and photo.png alike.
     Save(Photo(20, 20), QStringLiteral("LOGO.PNG"));
@@ -328,6 +334,9 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
         << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
     QTest::newRow("PNG, actual size, inverted")
         << "photo.png" << 3 << 0 << 0 << true << QStringList{"--fit", "actual", "--invert"};
+    // Outside every ANSI code page, in the editor and in the converter.
+    QTest::newRow("PNG, a Cyrillic name")
+        << "фото.png" << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
 }
 
 void ImportPictureTest::sameBytesAsTheConverter()
@@ -342,6 +351,7 @@ void ImportPictureTest::sameBytesAsTheConverter()
         !QImageReader::supportedImageFormats().contains("jpeg"))
         QSKIP("no JPEG reader (a Qt image plugin, which the set-up installs here)");
     Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
+    Save(Photo(600, 400), QStringLiteral("фото.png"));
     const QString input = folder_->filePath(file);
     ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
         for (int i = 0; i < fitDowns; ++i)
@@ -378,6 +388,8 @@ void ImportPictureTest::unreadableFileShowsWhy_data()
     QTest::addColumn<QByteArray>("bytes");  // null: the file is not created
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << "missing.png" << QByteArray() << "Cannot open file @.";
+    QTest::newRow("missing, the name in the message intact")
+        << "нет такого.png" << QByteArray() << "Cannot open file @.";
     QTest::newRow("not a picture")
         << "junk.jpg" << QByteArray("not a picture") << "Unsupported image format.";
 }
