@@ -64,6 +64,26 @@ Widget* Place(Widget* widget, const char* name, QRect geometry)
     return widget;
 }
 
+bool TextFits(const QLabel& label, int width)
+{
+    if (label.wordWrap())
+        return label.heightForWidth(width) <= label.height();
+    return label.fontMetrics().horizontalAdvance(label.text()) <= width;
+}
+
+// The labels' widths hold their texts in Tahoma's own glyph widths, as
+// FreeType lays them out on Linux. Windows rounds each glyph's width to whole
+// pixels, and the texts need a few more: "Количество кадров:" 106 px, not
+// 101. Such a label grows to the right as far as its text needs, and stops
+// short of `limit`, where the control beside it starts.
+void WidenToFit(QLabel* label, int limit)
+{
+    int width = label->width();
+    while (!TextFits(*label, width) && label->x() + width < limit - 1)
+        ++width;
+    label->resize(width, label->height());
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -133,8 +153,8 @@ void TForm1::BuildLayout()
     QWidget* sheet4 = page(DocumentKind::Menu, "TabSheet4", QStringLiteral("Меню"), "GroupBox4",
                            {64, 64, 465, 225}, "menu", {8, 16});
 
-    Place(new QLabel(QStringLiteral("Количество кадров:"), sheet3), "Label2",
-          QRect(16, 355, 101, 13));
+    auto* label2 = Place(new QLabel(QStringLiteral("Количество кадров:"), sheet3), "Label2",
+                         QRect(16, 355, 101, 13));
     frameCountBoxes_[Index(DocumentKind::Screen)] =
         Place(new FrameCountBox(tamvero::DefaultFrameCount(DocumentKind::Screen), sheet3),
               "oboicadrs", QRect(128, 352, 65, 22));
@@ -145,6 +165,8 @@ void TForm1::BuildLayout()
     frameCountBoxes_[Index(DocumentKind::Menu)] =
         Place(new FrameCountBox(tamvero::DefaultFrameCount(DocumentKind::Menu), sheet4),
               "menucadrs", QRect(184, 325, 57, 22));
+    WidenToFit(label2, frameCountBoxes_[Index(DocumentKind::Screen)]->x());
+    WidenToFit(label1, frameCountBoxes_[Index(DocumentKind::Menu)]->x());
 
     RadioGroup1 =
         Place(new RadioGroup(QStringLiteral("Цвет"),

@@ -184,7 +184,18 @@ void CommandsTest::layout()
     for (int page = 0; page < 4; ++page)  // pages must be laid out to be measured
         ClickTab(*window, page);
     ClickTab(*window, 0);
-    QCOMPARE(InClient(*window, Find(*window, name)), geometry);
+    const QWidget* widget = Find(*window, name);
+    // A label grows to the right where the platform's font needs more room
+    // than Tahoma's own widths (Windows); texts() checks that it then fits.
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const bool fits =
+            label->wordWrap()
+                ? label->heightForWidth(geometry.width()) <= label->height()
+                : label->fontMetrics().horizontalAdvance(label->text()) <= geometry.width();
+        if (!fits)
+            geometry.setWidth(label->width());
+    }
+    QCOMPARE(InClient(*window, widget), geometry);
 
     // The four pages fill the same area of the tab control.
     auto* pages = Find<QTabWidget>(*window, "PageControl1");
@@ -216,10 +227,12 @@ void CommandsTest::texts()
     auto* label2 = Find<QLabel>(*window, "Label2");
     QCOMPARE(label2->text(), QStringLiteral("Количество кадров:"));
     QVERIFY(label2->fontMetrics().horizontalAdvance(label2->text()) <= label2->width());
+    QVERIFY(label2->geometry().right() < Find(*window, "oboicadrs")->x() - 1);
     auto* label1 = Find<QLabel>(*window, "Label1");
     QCOMPARE(label1->text(), QStringLiteral("Количество кадров в создаваемом меню:"));
     QVERIFY(label1->heightForWidth(label1->width()) <= label1->height());
     QVERIFY(label1->heightForWidth(label1->width()) > label1->fontMetrics().height());
+    QVERIFY(label1->geometry().right() < Find(*window, "menucadrs")->x() - 1);
 
     // The menu: New, Import, Save as, Exit and About without shortcut keys or
     // underlined letters; Open, Undo and Redo with the platform's shortcuts.

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "Application.h"
 #include "Unit2.h"
 
 namespace {
@@ -38,6 +39,8 @@ int ExecWith(TForm2& box, const std::function<void(TForm2&)>& whileOpen)
 class AboutTest : public QObject {
     Q_OBJECT
 private slots:
+    // As the program does before its first window: the window font above all.
+    void initTestCase() { SetUpApplication(); }
     void texts();
     void window();
     void labels();
@@ -73,9 +76,13 @@ void AboutTest::texts()
     QVERIFY(!rest.contains(QLatin1Char('\r')) && !rest.contains(QLatin1Char('\n')));
 
     // Shown as seven lines, not wrapped and not run together.
+    // Lines follow each other at the line spacing, which is less than a
+    // line's height where the font's leading is negative (Tahoma's, read by
+    // FreeType).
     const QFontMetrics metrics(box.Label4->font());
-    QVERIFY(box.Label4->sizeHint().height() >= 7 * metrics.height());
-    QVERIFY(box.Label4->sizeHint().height() < 8 * metrics.height());
+    const int sevenLines = 6 * metrics.lineSpacing() + metrics.height();
+    QVERIFY(box.Label4->sizeHint().height() >= sevenLines);
+    QVERIFY(box.Label4->sizeHint().height() < sevenLines + metrics.lineSpacing());
     QVERIFY(!box.Label4->wordWrap());
 }
 
