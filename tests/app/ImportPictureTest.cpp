@@ -347,10 +347,11 @@ void ImportPictureTest::sameBytesAsTheConverter()
     QFETCH(int, brightnessUps);
     QFETCH(bool, invert);
     QFETCH(QStringList, options);
-    if (file.endsWith(QLatin1String(".jpg")) &&
-        !QImageReader::supportedImageFormats().contains("jpeg"))
-        QSKIP("no JPEG reader (a Qt image plugin, which the set-up installs here)");
-    Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
+    if (file.endsWith(QLatin1String(".jpg"))) {
+        if (!QImageReader::supportedImageFormats().contains("jpeg"))
+            QSKIP("no JPEG reader (a Qt image plugin, which the set-up installs here)");
+        Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
+    }
     Save(Photo(600, 400), QStringLiteral("фото.png"));
     const QString input = folder_->filePath(file);
     ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
