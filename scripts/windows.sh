@@ -68,7 +68,7 @@ ensure_mingw_qt() {
   local work="$WINDOWS_CACHE/qt-build"
   rm -rf "$work"
   mkdir -p "$work/src"
-  echo "Building Qt $upstream for Windows into $WINDOWS_QT (once; about 6 minutes on 8 cores)"
+  echo "Building Qt $upstream for Windows into $WINDOWS_QT (once; about 9 minutes on 8 cores, 24 on 2)"
   (cd "$work/src" && apt-get source -q "qt6-base=$version" 2>&1 | grep -v '^dpkg-source: info')
   local src
   src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
