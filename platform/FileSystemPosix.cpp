@@ -71,11 +71,16 @@ InputFile::~InputFile()
         ::close(Descriptor(handle_));
 }
 
-std::size_t InputFile::Read(std::span<std::uint8_t> out)
+namespace {
+
+// Reads until `out` is full or the file ends, going on after a signal;
+// `readSome(done)` is one read(2) or pread(2) into out from byte `done` on.
+template <typename ReadSome>
+std::size_t ReadFully(std::span<std::uint8_t> out, ReadSome readSome)
 {
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t got = ::read(Descriptor(handle_), out.data() + done, out.size() - done);
+        const ssize_t got = readSome(done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -87,21 +92,21 @@ std::size_t InputFile::Read(std::span<std::uint8_t> out)
     return done;
 }
 
+}  // namespace
+
+std::size_t InputFile::Read(std::span<std::uint8_t> out)
+{
+    return ReadFully(out, [&](std::size_t done) {
+        return ::read(Descriptor(handle_), out.data() + done, out.size() - done);
+    });
+}
+
 std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
 {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::pread(Descriptor(handle_), out.data() + done, out.size() - done,
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw SystemError(errno);
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFully(out, [&](std::size_t done) {
+        return ::pread(Descriptor(handle_), out.data() + done, out.size() - done,
+                       static_cast<off_t>(offset + done));
+    });
 }
 
 }  // namespace tamvero::platform

@@ -27,8 +27,6 @@ using namespace windowtest;
 
 namespace {
 
-DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
-
 // A line across the page and a corner pixel, drawn with the Line tool.
 void DrawSomething(TForm1& window, int page)
 {

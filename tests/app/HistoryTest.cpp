@@ -18,8 +18,6 @@ using namespace windowtest;
 
 namespace {
 
-DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
-
 // A left press at view position `from`, moves through `through`, release.
 void Drag(QWidget* view, QPoint from, const QList<QPoint>& through)
 {

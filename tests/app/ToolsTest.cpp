@@ -27,8 +27,6 @@ using namespace windowtest;
 
 namespace {
 
-DocumentKind Kind(int page) { return static_cast<DocumentKind>(page); }
-
 // The middle of the cell's block in the zoomed view.
 QPoint At(Cell cell) { return {cell.x * tamvero::kZoom + 2, cell.y * tamvero::kZoom + 2}; }
 

@@ -22,6 +22,9 @@ namespace windowtest {
 
 // The controls of each page, by page index.
 inline const QStringList kZoomedViews = {"pic", "Logo", "oboi", "menu"};
+
+// The document a page edits: the page index is the kind.
+inline tamvero::DocumentKind Kind(int page) { return static_cast<tamvero::DocumentKind>(page); }
 inline const QStringList kActualSizeViews = {"picsmall", "logosmall", "oboismall", "menusmall"};
 
 // A data function's one column "page", a row for each page named by its kind.

@@ -6,45 +6,24 @@
 #include "PhoneFile.h"
 #include "SafeFile.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 using namespace tamvero;
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using scratch::Bytes;
+using scratch::ReadRaw;
+using scratch::WriteRaw;
 
-Bytes ReadRaw(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteRaw(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-class FileBytesTest : public ::testing::Test {
+class FileBytesTest : public scratch::ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() /
-                  (std::string("tamvero-bytes-") + std::to_string(std::random_device{}()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
     std::string Name(const char* name) const { return (folder_ / name).string(); }
-
-    fs::path folder_;
 };
 
 const Bytes kTextModeBytes = {0x0A, 0x41, 0x0D, 0x0A, 0x1A, 0x0D, 0x0D, 0x0A, 0x00, 0x1A, 0x0D};

@@ -4,6 +4,8 @@
 #include "IoError.h"
 #include "SafeFile.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,15 +33,8 @@ bool RunsUnderWine()
     return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-class SafeFileWindowsTest : public ::testing::Test {
+class SafeFileWindowsTest : public scratch::ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() /
-                  (std::string("tamvero-safe-") + std::to_string(std::random_device{}()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
     std::vector<fs::path> Entries() const
     {
         std::vector<fs::path> names;
@@ -54,8 +49,6 @@ protected:
         return std::string(text.begin(), text.end());
     }
     void WriteOld(const fs::path& path) const { std::ofstream(path, std::ios::binary) << kOld; }
-
-    fs::path folder_;
 };
 
 std::string Message(const std::string& fileName)
