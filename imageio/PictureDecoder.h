@@ -3,7 +3,7 @@
 // PixelBuffer, for Import picture. No Qt in this header: the converter
 // includes it.
 
-#include "BmpReader.h"  // PictureError
+#include "PictureError.h"
 #include "ScaleToArea.h"
 
 #include <string>

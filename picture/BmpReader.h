@@ -4,7 +4,7 @@
 // memory do not grow with the picture: an import needs at most 112 x 64
 // pixels, and only whether each is exactly black.
 
-#include "Messages.h"
+#include "PictureError.h"
 
 #include <cstdint>
 #include <span>
@@ -12,13 +12,6 @@
 #include <vector>
 
 namespace tamvero {
-
-// A failed load: its fault and, in what(), the editor's message without its
-// final full stop.
-class PictureError : public Error {
-public:
-    using Error::Error;
-};
 
 // The one rule of what counts as black, whatever the file's pixel format: red,
 // green and blue all exactly 0 (as 8-bit values). Every other colour, however
