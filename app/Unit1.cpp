@@ -10,6 +10,7 @@
 #include "FileName.h"
 #include "Headers.h"
 #include "PhoneFile.h"
+#include "PictureLoader.h"
 #include "PictureMenu.h"
 #include "RadioGroup.h"
 #include "Toolbox.h"
@@ -460,7 +461,9 @@ void TForm1::Paste1Click()
 }
 
 // A .bmp is imported into the active page, a saved phone file opened on its
-// own page; anything else fails as Import does, with its extension named.
+// own page, any other picture a reader takes goes to the Convert picture
+// panel as with Import picture; anything else fails as Import does, with its
+// extension named.
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
     RunCommand(this, [&] {
@@ -470,10 +473,14 @@ void TForm1::OpenDroppedFile(const QString& fileName)
             try {
                 file = tamvero::ReadPhoneFile(name);
             } catch (const std::exception&) {
-                // not a phone file: Import's message follows
+                // not a phone file: a picture, or Import's message follows
             }
             if (file) {
                 OpenPhoneFile(*file);
+                return;
+            }
+            if (IsPictureFile(name)) {
+                ImportPictureFile(fileName);
                 return;
             }
         }
@@ -529,12 +536,17 @@ void TForm1::ImportPicture1Click()
 {
     RunCommand(this, [this] {
         const std::optional<QString> fileName = pictureDialog_->Run();
-        if (!fileName)
-            return;
-        const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
-        RunConvertPanel(ConvertPictureDialog::FromFile(*fileName, page.width, page.height),
-                        QStringLiteral("Import picture"));
+        if (fileName)
+            ImportPictureFile(*fileName);
     });
+}
+
+void TForm1::ImportPictureFile(const QString& fileName)
+{
+    CheckPictureFile(Utf8FileName(fileName));
+    const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
+    RunConvertPanel(ConvertPictureDialog::FromFile(fileName, page.width, page.height),
+                    QStringLiteral("Import picture"));
 }
 
 void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)

@@ -120,6 +120,9 @@ private:
     void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
     // Shows the file's page and gives it the file's picture and frame count.
     void OpenPhoneFile(const tamvero::PhoneFileContents& file);
+    // The file's picture through the Convert picture panel; a file that is
+    // not a regular one fails at once, before the panel.
+    void ImportPictureFile(const QString& fileName);
     void RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName);
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.

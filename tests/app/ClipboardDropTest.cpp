@@ -48,24 +48,6 @@ QImage ImageOf(int width, int height, const QList<std::pair<QPoint, QRgb>>& pixe
     return image;
 }
 
-// Sends the drag of `paths` over the window and, if it was accepted, the drop.
-bool DropFiles(TForm1& window, const QStringList& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    const QPointF at(300, 200);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    return drop.isAccepted();
-}
-
 }  // namespace
 
 class ClipboardDropTest : public QObject {

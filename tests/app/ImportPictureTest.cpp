@@ -28,6 +28,10 @@
 #include <functional>
 #include <sstream>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using tamvero::DocumentKind;
 using namespace windowtest;
 
@@ -115,6 +119,8 @@ private slots:
     void unreadableFileShowsWhy_data();
     void unreadableFileShowsWhy();
     void imageInMemoryOpensThePanel();
+    void droppedPictureOpensThePanel_data();
+    void droppedPictureOpensThePanel();
 
 private:
     QString Save(const QImage& image, const QString& name)
@@ -393,6 +399,13 @@ void ImportPictureTest::unreadableFileShowsWhy_data()
         << "нет такого.png" << QByteArray() << "Cannot open file @.";
     QTest::newRow("not a picture")
         << "junk.jpg" << QByteArray("not a picture") << "Unsupported image format.";
+#ifndef Q_OS_WIN
+    // Opened without waiting, refused unread: neither holds up the editor.
+    QTest::newRow("a FIFO named like a picture")
+        << "photo.png" << QByteArray("<fifo>") << "Cannot open file @.";
+    QTest::newRow("a device named like a picture")
+        << "photo.png" << QByteArray("<device>") << "Cannot open file @.";
+#endif
 }
 
 void ImportPictureTest::unreadableFileShowsWhy()
@@ -401,7 +414,15 @@ void ImportPictureTest::unreadableFileShowsWhy()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     const QString path = folder_->filePath(name);
-    if (!bytes.isNull())
+    QFile::remove(path);
+#ifndef Q_OS_WIN
+    if (bytes == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (bytes == "<device>")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+#endif
+        if (!bytes.isNull())
         WriteAll(path, bytes);
     const std::vector<std::uint8_t> before = Pixels(*window_);
     bool panelShown = false;
@@ -430,6 +451,46 @@ void ImportPictureTest::imageInMemoryOpensThePanel()
         for (int x = 0; x < 112; ++x)
             QCOMPARE(document.IsBlack(x, y), y == 10);
     QCOMPARE(UndoText(*window_), QStringLiteral("Undo Paste"));
+}
+
+void ImportPictureTest::droppedPictureOpensThePanel_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("PNG") << "dropped.png" << QByteArray("PNG");
+    QTest::newRow("JPEG in capitals") << "DROPPED.JPG" << QByteArray("JPEG");
+    // Known by its content, as the readers know it.
+    QTest::newRow("PNG without an extension") << "dropped" << QByteArray("PNG");
+}
+
+// A dropped picture goes through the panel as with Import picture: OK gives
+// the converter's bytes for the file, as one step of the page.
+void ImportPictureTest::droppedPictureOpensThePanel()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    if (!QImageReader::supportedImageFormats().contains(format.toLower()))
+        QSKIP("no reader for the format here");
+    const QString path = folder_->filePath(name);
+    QVERIFY(Photo(300, 200).save(path, format.constData()));
+    bool shown = false;
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        shown = true;
+        ClickButton(panel, QDialogButtonBox::Ok);
+    });
+    QVERIFY(DropFiles(*window_, {path}));
+    QTRY_VERIFY(shown);
+    QTRY_COMPARE(UndoText(*window_), QStringLiteral("Undo Import picture"));
+    window_->activateWindow();
+    const QString edited = folder_->filePath(QStringLiteral("edited.scr"));
+    QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());
+    const QString converted = folder_->filePath(QStringLiteral("converted.scr"));
+    std::ostringstream out, err;
+    QCOMPARE(tamvero::RunConvert({"--fit", "inside", "screen", path.toStdString(),
+                                  converted.toStdString()},
+                                 out, err),
+             tamvero::kConvertOk);
+    QCOMPARE(ReadAll(edited), ReadAll(converted));
 }
 
 QTEST_MAIN(ImportPictureTest)

@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDropEvent>
 #include <QMessageBox>
 #include <QMenu>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 namespace windowtest {
@@ -114,6 +117,23 @@ void Click(QWidget* widget, QPoint position)
 {
     Press(widget, position);
     Release(widget, position);
+}
+
+bool DropFiles(TForm1& window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPointF at(300, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
 }
 
 QByteArray ReadAll(const QString& path)

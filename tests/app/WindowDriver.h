@@ -72,6 +72,10 @@ QImage Rendering(QWidget* view);
 // How a document renders at `zoom`: black cells, white elsewhere.
 QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom);
 
+// Sends the drag of `paths` over the window and, if it was accepted, the
+// drop; true when the drop was taken.
+bool DropFiles(TForm1& window, const QStringList& paths);
+
 // A whole file's bytes (empty when it cannot be read), and writing them.
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
