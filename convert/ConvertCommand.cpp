@@ -8,7 +8,6 @@
 #include "IoError.h"
 #include "PhoneFile.h"
 #include "PictureDecoder.h"
-#include "SafeFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -275,8 +274,7 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount)
 {
     if (IsBmpName(output))
-        WriteFileReplacing(output,
-                           EncodeBmp1(document.width(), document.height(), document.Pixels()));
+        SaveFile(output, EncodeBmp1(document.width(), document.height(), document.Pixels()));
     else
         WritePhoneFile(document, output, frameCount);
 }

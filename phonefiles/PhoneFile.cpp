@@ -1,6 +1,7 @@
 #include "PhoneFile.h"
 
 #include "Headers.h"
+#include "IoError.h"
 #include "SafeFile.h"
 
 #include <algorithm>
@@ -48,9 +49,18 @@ std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCo
     return image;
 }
 
+void SaveFile(const std::string& fileName, std::span<const std::uint8_t> bytes)
+{
+    try {
+        platform::WriteFileReplacing(fileName, bytes);
+    } catch (const platform::SystemError& e) {
+        throw IoError(Fault::SystemError, fileName, e.number());
+    }
+}
+
 void WritePhoneFile(PhoneDocument& document, const std::string& fileName, int frameCount)
 {
-    WriteFileReplacing(fileName, PackPhoneFile(document, frameCount));
+    SaveFile(fileName, PackPhoneFile(document, frameCount));
 }
 
 }  // namespace tamvero

@@ -30,6 +30,11 @@ PixelBit PixelBitOf(DocumentKind kind, int x, int y);
 // changes) in the header; returns the whole file image.
 std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCount);
 
+// Saves `bytes` as the whole content of `fileName` by platform's safe
+// replace; a failure is an IoError naming the file. Phone files and the
+// converter's BMPs both go this way.
+void SaveFile(const std::string& fileName, std::span<const std::uint8_t> bytes);
+
 // Packs the document and saves it as `fileName`, replacing any file there only
 // once the new one is complete. Throws IoError.
 void WritePhoneFile(PhoneDocument& document, const std::string& fileName, int frameCount);

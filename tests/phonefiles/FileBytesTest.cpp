@@ -31,16 +31,16 @@ const Bytes kTextModeBytes = {0x0A, 0x41, 0x0D, 0x0A, 0x1A, 0x0D, 0x0D, 0x0A, 0x
 TEST_F(FileBytesTest, SavingWritesEveryByteAsGivenOverNewAndOldFiles)
 {
     const std::string name = Name("saved.bin");
-    WriteFileReplacing(name, kTextModeBytes);
+    platform::WriteFileReplacing(name, kTextModeBytes);
     EXPECT_EQ(ReadRaw(name), kTextModeBytes);
 
     // Over a longer file: nothing of the old one may remain.
     WriteRaw(name, Bytes(1000, 0x0A));
-    WriteFileReplacing(name, kTextModeBytes);
+    platform::WriteFileReplacing(name, kTextModeBytes);
     EXPECT_EQ(ReadRaw(name), kTextModeBytes);
 
     const Bytes endsInCtrlZ = {0x0D, 0x0A, 0x1A};
-    WriteFileReplacing(name, endsInCtrlZ);
+    platform::WriteFileReplacing(name, endsInCtrlZ);
     EXPECT_EQ(ReadRaw(name), endsInCtrlZ);
 }
 

@@ -5,18 +5,17 @@
 #include "SafeFile.h"
 
 #include "FileSystem.h"
-#include "IoError.h"
 
 #include <random>
 #include <windows.h>
 
-namespace tamvero {
+namespace tamvero::platform {
 
 namespace {
 
 [[noreturn]] void Fail(DWORD error)
 {
-    throw IoError(Fault::SystemError, {}, static_cast<int>(error));
+    throw SystemError(static_cast<int>(error));
 }
 
 [[noreturn]] void FailLast() { Fail(::GetLastError()); }
@@ -155,4 +154,4 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
     }
 }
 
-}  // namespace tamvero
+}  // namespace tamvero::platform

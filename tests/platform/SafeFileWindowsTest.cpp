@@ -1,7 +1,7 @@
 // Saving on Windows: the old file is replaced whole (ReplaceFileW) and keeps
 // its attributes, a new one is moved into place, refusals give the editor's
 // messages for Windows' own error codes, and no temporary file is left.
-#include "IoError.h"
+#include "Messages.h"
 #include "SafeFile.h"
 
 #include "../ScratchFolder.h"
@@ -54,9 +54,9 @@ protected:
 std::string Message(const std::string& fileName)
 {
     try {
-        WriteFileReplacing(fileName, kNew);
-    } catch (const IoError& e) {
-        return e.what();
+        platform::WriteFileReplacing(fileName, kNew);
+    } catch (const platform::SystemError& e) {
+        return IoErrorMessage(e.number());
     }
     return "";
 }

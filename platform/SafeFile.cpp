@@ -1,6 +1,6 @@
 #include "SafeFile.h"
 
-#include "IoError.h"
+#include "FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tamvero {
+namespace tamvero::platform {
 
 namespace {
 
-[[noreturn]] void Fail(int errorNumber) { throw IoError(Fault::SystemError, {}, errorNumber); }
+[[noreturn]] void Fail(int errorNumber) { throw SystemError(errorNumber); }
 
 // Owns one open descriptor; Close() reports the error that close() gives.
 class Descriptor {
@@ -397,7 +397,7 @@ public:
     }
     int Publish(const std::string& target, bool replace)
     {
-        return tamvero::Publish(file_.get(), name_, target, replace);
+        return platform::Publish(file_.get(), name_, target, replace);
     }
     void Close() { file_.Close(); }
 
@@ -476,4 +476,4 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
         WriteInPlace(file, old, bytes);
 }
 
-}  // namespace tamvero
+}  // namespace tamvero::platform

@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file the way careful editors do. Throws IoError.
+// Replacing a file the way careful editors do. Throws SystemError.
 //
 // There are two ways, and they keep different promises:
 //
@@ -29,11 +29,13 @@
 // without waiting and written as a stream; a FIFO without a reader is an
 // error, not a wait.
 
+#include "FileSystem.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace tamvero {
+namespace tamvero::platform {
 
 // Writes `bytes` as the whole content of `fileName`, as described above. A
 // symbolic link keeps pointing at the file it names, which is the one
@@ -41,4 +43,4 @@ namespace tamvero {
 // directly would be. A new file gets the mode the user's umask gives.
 void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
-}  // namespace tamvero
+}  // namespace tamvero::platform

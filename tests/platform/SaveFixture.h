@@ -3,7 +3,7 @@
 // running a save in a child process, as another user or with a time limit, so
 // that a fault that hangs or needs other rights cannot spoil the test run.
 #include "../ChildProcess.h"
-#include "IoError.h"
+#include "Messages.h"
 #include "SafeFile.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,9 @@ inline struct stat StatOf(const fs::path& path)
 inline std::string SaveMessage(const fs::path& path, const std::vector<std::uint8_t>& bytes = kNew)
 {
     try {
-        tamvero::WriteFileReplacing(path.string(), bytes);
-    } catch (const tamvero::IoError& e) {
-        return e.what();
+        tamvero::platform::WriteFileReplacing(path.string(), bytes);
+    } catch (const tamvero::platform::SystemError& e) {
+        return tamvero::IoErrorMessage(e.number());
     }
     return "";
 }
