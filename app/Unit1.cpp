@@ -10,6 +10,7 @@
 #include "FileName.h"
 #include "Headers.h"
 #include "PhoneFile.h"
+#include "MainMenu.h"
 #include "PictureLoader.h"
 #include "PictureMenu.h"
 #include "RadioGroup.h"
@@ -20,7 +21,6 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -204,82 +204,19 @@ void TForm1::BuildLayout()
 
 void TForm1::BuildMenu()
 {
-    // New, Import, Save as, Exit and About have plain captions: no shortcut
-    // key, no underlined letter.
-    const auto entry = [this](QMenu* menu, const char* name, const QString& caption,
-                              void (TForm1::*handler)()) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("File1"));
-    entry(file, "New1", QStringLiteral("New"), &TForm1::New1Click);
-    // Open... and the Edit entries carry the platform's shortcuts.
-    entry(file, "OpenPhoneFile1", QStringLiteral("Open..."), &TForm1::OpenPhoneFile1Click)
-        ->setShortcut(QKeySequence::Open);
-    entry(file, "Open1", QStringLiteral("Import"), &TForm1::Open1Click);
-    entry(file, "ImportPicture1", QStringLiteral("Import picture..."), &TForm1::ImportPicture1Click)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    entry(file, "Saveas1", QStringLiteral("Save as"), &TForm1::Saveas1Click);
-    file->addSeparator()->setObjectName(QStringLiteral("N1"));
-    entry(file, "Exit1", QStringLiteral("Exit"), &TForm1::Exit1Click);
-
-    // F10 opens the File menu, as in desktop programs generally; Alt alone
-    // then Down comes with the menu bar.
-    auto* menuKey = new QAction(this);
-    menuKey->setObjectName(QStringLiteral("MenuKey"));
-    menuKey->setShortcut(Qt::Key_F10);
-    addAction(menuKey);
-    connect(menuKey, &QAction::triggered, this,
-            [this, file] { menuBar()->setActiveAction(file->menuAction()); });
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("Edit1"));
-    QAction* undo = entry(edit, "Undo1", QStringLiteral("Undo"), &TForm1::Undo1Click);
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = entry(edit, "Redo1", QStringLiteral("Redo"), &TForm1::Redo1Click);
-    redo->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    // The entries name the step they would take back or do again.
-    const auto label = [](QAction* action, const QString& verb, bool can, const QString& step) {
-        action->setEnabled(can);
-        action->setText(step.isEmpty() ? verb : verb + QLatin1Char(' ') + step);
-    };
-    const auto refresh = [this, undo, redo, label] {
-        label(undo, QStringLiteral("Undo"), undoGroup_->canUndo(), undoGroup_->undoText());
-        label(redo, QStringLiteral("Redo"), undoGroup_->canRedo(), undoGroup_->redoText());
-    };
-    for (auto signal : {&QUndoGroup::canUndoChanged, &QUndoGroup::canRedoChanged})
-        connect(undoGroup_, signal, this, refresh);
-    for (auto signal : {&QUndoGroup::undoTextChanged, &QUndoGroup::redoTextChanged})
-        connect(undoGroup_, signal, this, refresh);
-    connect(undoGroup_, &QUndoGroup::activeStackChanged, this, refresh);
-    refresh();
-    edit->addSeparator();
-    entry(edit, "Copy1", QStringLiteral("Copy"), &TForm1::Copy1Click)
-        ->setShortcut(QKeySequence::Copy);
-    QAction* paste = entry(edit, "Paste1", QStringLiteral("Paste"), &TForm1::Paste1Click);
-    paste->setShortcut(QKeySequence::Paste);
-    // Paste takes only an image; whatever else the clipboard holds disables it.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const auto offerPaste = [paste, clipboard] {
-        const QMimeData* offered = clipboard->mimeData();
-        paste->setEnabled(offered != nullptr && offered->hasImage());
-    };
-    connect(clipboard, &QClipboard::dataChanged, paste, offerPaste);
-    offerPaste();
-
+    AddFileMenu(menuBar(), this,
+                {[this] { New1Click(); }, [this] { OpenPhoneFile1Click(); },
+                 [this] { Open1Click(); }, [this] { ImportPicture1Click(); },
+                 [this] { Saveas1Click(); }, [this] { Exit1Click(); }});
+    AddEditMenu(menuBar(), undoGroup_,
+                {[this] { Undo1Click(); }, [this] { Redo1Click(); }, [this] { Copy1Click(); },
+                 [this] { Paste1Click(); }});
     toolbox_->AddMenu(menuBar());
     AddPictureMenu(menuBar(), this,
                    [this](const QString& stepName, void (*operation)(PhoneDocument&)) {
                        RunCommand(this, [&] { ChangeDocument(ActiveKind(), stepName, operation); });
                    });
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    entry(help, "About1", QStringLiteral("About"), &TForm1::About1Click);
+    AddHelpMenu(menuBar(), [this] { About1Click(); });
 }
 
 void TForm1::ShowCentred()

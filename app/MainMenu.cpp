@@ -1,0 +1,103 @@
+#include "MainMenu.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUndoGroup>
+#include <QWidget>
+
+namespace {
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+QAction* AddEntry(QMenu* menu, const char* name, const QString& caption, const Command& command)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    QObject::connect(action, &QAction::triggered, menu, command);
+    return action;
+}
+
+// The group's own action keeps its text and enabled state; its trigger runs
+// `command` instead of stepping the group at once, so that an open stroke
+// becomes a step first.
+QAction* AddHistoryEntry(QMenu* menu, QAction* action, const char* name, const Command& command,
+                         void (QUndoGroup::*step)(), QUndoGroup* history)
+{
+    action->setObjectName(QLatin1String(name));
+    QObject::disconnect(action, &QAction::triggered, history, step);
+    QObject::connect(action, &QAction::triggered, menu, command);
+    menu->addAction(action);
+    return action;
+}
+
+}  // namespace
+
+QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)
+{
+    // New, Import, Save as, Exit and About have plain captions: no shortcut
+    // key, no underlined letter.
+    QMenu* file = AddMenu(bar, "File1", QStringLiteral("File"));
+    AddEntry(file, "New1", QStringLiteral("New"), commands.newDocument);
+    // Open... and the Edit entries carry the platform's shortcuts.
+    AddEntry(file, "OpenPhoneFile1", QStringLiteral("Open..."), commands.openPhoneFile)
+        ->setShortcut(QKeySequence::Open);
+    AddEntry(file, "Open1", QStringLiteral("Import"), commands.import);
+    AddEntry(file, "ImportPicture1", QStringLiteral("Import picture..."), commands.importPicture)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    AddEntry(file, "Saveas1", QStringLiteral("Save as"), commands.saveAs);
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    AddEntry(file, "Exit1", QStringLiteral("Exit"), commands.exit);
+
+    // F10 opens the File menu, as in desktop programs generally; Alt alone
+    // then Down comes with the menu bar.
+    auto* menuKey = new QAction(window);
+    menuKey->setObjectName(QStringLiteral("MenuKey"));
+    menuKey->setShortcut(Qt::Key_F10);
+    window->addAction(menuKey);
+    QObject::connect(menuKey, &QAction::triggered, bar,
+                     [bar, file] { bar->setActiveAction(file->menuAction()); });
+    return file;
+}
+
+QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& commands)
+{
+    QMenu* edit = AddMenu(bar, "Edit1", QStringLiteral("Edit"));
+    AddHistoryEntry(edit, history->createUndoAction(edit, QStringLiteral("Undo")), "Undo1",
+                    commands.undo, &QUndoGroup::undo, history)
+        ->setShortcut(QKeySequence::Undo);
+    AddHistoryEntry(edit, history->createRedoAction(edit, QStringLiteral("Redo")), "Redo1",
+                    commands.redo, &QUndoGroup::redo, history)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
+    AddEntry(edit, "Copy1", QStringLiteral("Copy"), commands.copy)
+        ->setShortcut(QKeySequence::Copy);
+    QAction* paste = AddEntry(edit, "Paste1", QStringLiteral("Paste"), commands.paste);
+    paste->setShortcut(QKeySequence::Paste);
+    // Paste takes only an image; whatever else the clipboard holds disables it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto offerPaste = [paste, clipboard] {
+        const QMimeData* offered = clipboard->mimeData();
+        paste->setEnabled(offered != nullptr && offered->hasImage());
+    };
+    QObject::connect(clipboard, &QClipboard::dataChanged, paste, offerPaste);
+    offerPaste();
+    return edit;
+}
+
+QMenu* AddHelpMenu(QMenuBar* bar, const Command& about)
+{
+    QMenu* help = AddMenu(bar, "Help1", QStringLiteral("Help"));
+    AddEntry(help, "About1", QStringLiteral("About"), about);
+    return help;
+}
