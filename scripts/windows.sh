@@ -1,10 +1,11 @@
 # Sourced by scripts/build-windows and scripts/run-windows-tests: the
 # cross-compiler, wine and a Qt for Windows built once from Debian's own
 # qt6-base source into a cache folder outside the tree.
-. "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
+WINDOWS_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$WINDOWS_SCRIPTS/packages.sh"
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build perl fonts-wine
-  dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev)
+  dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev nasm)
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tamvero"
 # The machine is shared with other builds: at most 8 parallel jobs.
 WINDOWS_JOBS=$(nproc)
@@ -87,6 +88,109 @@ ensure_mingw_qt() {
   rm -rf "$work"
 }
 
+# Fetches Debian's source of PACKAGE into the current folder, unpacked and
+# patched: the version the Linux build links (that of the installed DEV
+# package) when the archive still has it, else the newest it has.
+fetch_debian_source() {
+  local package=$1 dev=$2 version
+  for version in $(dpkg-query -W -f='${source:Version}\n' "$dev" 2>/dev/null) \
+    $(apt-cache showsrc --only-source "$package" | sed -n 's/^Version: //p' | sort -rVu); do
+    if apt-get source -q "$package=$version" >/dev/null 2>&1; then
+      echo "$package $version" >> "$WINDOWS_LIBS/SOURCES.txt.part"
+      return 0
+    fi
+  done
+  echo "apt-get source $package: no version of it could be fetched" >&2
+  exit 1
+}
+
+# Static libraries: nothing to ship beside the programs but their licences.
+# zlib's own configure refuses MinGW and the Debian tarball lacks win32/, so
+# its sources are compiled as its CMake file lists them; giflib has only a
+# Makefile for Unix, so its library's sources are compiled as that lists them.
+build_mingw_zlib() {
+  local src=$1 cc=x86_64-w64-mingw32-gcc-posix file
+  mkdir -p "$WINDOWS_LIBS/lib" "$WINDOWS_LIBS/include" zlib-objects
+  for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite inflate infback \
+    inftrees inffast trees uncompr zutil; do
+    "$cc" -O2 -c "$src/$file.c" -o "zlib-objects/$file.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$WINDOWS_LIBS/lib/libz.a" zlib-objects/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$WINDOWS_LIBS/include/"
+  install_licences zlib "$src/LICENSE" "$src/debian/copyright"
+}
+
+build_mingw_giflib() {
+  local src=$1 cc=x86_64-w64-mingw32-gcc-posix file
+  mkdir -p giflib-objects
+  for file in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+    "$cc" -std=gnu99 -O2 -c "$src/$file.c" -o "giflib-objects/$file.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$WINDOWS_LIBS/lib/libgif.a" giflib-objects/*.o
+  cp "$src/gif_lib.h" "$WINDOWS_LIBS/include/"
+  install_licences giflib "$src/COPYING" "$src/debian/copyright"
+}
+
+build_mingw_cmake() {
+  local name=$1 src=$2
+  shift 2
+  cmake -S "$src" -B "$name-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_SCRIPTS/../cmake/mingw-w64.cmake" \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_LIBS" -DCMAKE_INSTALL_PREFIX="$WINDOWS_LIBS" "$@" \
+    > "$name-configure.log" 2>&1 \
+    || { tail -n 30 "$name-configure.log"; echo "$name: configure failed" >&2; exit 1; }
+  cmake --build "$name-build" -j "$WINDOWS_JOBS" > "$name-build.log" 2>&1 \
+    && cmake --install "$name-build" > "$name-install.log" 2>&1 \
+    || { tail -n 30 "$name-build.log"; echo "$name: build failed" >&2; exit 1; }
+}
+
+# Puts a library's licence texts where the zip's LICENSES folder takes them.
+install_licences() {
+  local name=$1
+  shift
+  mkdir -p "$WINDOWS_LIBS/licenses/$name"
+  local file
+  for file in "$@"; do cp "$file" "$WINDOWS_LIBS/licenses/$name/"; done
+}
+
+# The decoders' libraries (zlib, libpng, libjpeg-turbo, giflib) cross-built
+# once from Debian's sources, static, into a cache folder of their own that
+# CMake's find_package searches. Its name carries a digest of these recipes.
+# libjpeg-turbo keeps its SIMD code (nasm), as Debian's own build does.
+ensure_mingw_libs() {
+  local digest
+  digest=$(declare -f fetch_debian_source build_mingw_zlib build_mingw_giflib \
+    build_mingw_cmake install_licences ensure_mingw_libs | sha256sum | cut -c1-8)
+  WINDOWS_LIBS="$WINDOWS_CACHE/libs-mingw-w64-$digest"
+  [ -f "$WINDOWS_LIBS/SOURCES.txt" ] && return 0
+
+  ensure_deb_src
+  local work="$WINDOWS_CACHE/libs-build" start=$SECONDS
+  echo "Building zlib, libpng, libjpeg-turbo and giflib for Windows into $WINDOWS_LIBS (once)"
+  rm -rf "$work" "$WINDOWS_LIBS"
+  mkdir -p "$work" "$WINDOWS_LIBS"
+  cd "$work"
+  fetch_debian_source zlib zlib1g-dev
+  fetch_debian_source libpng1.6 libpng-dev
+  fetch_debian_source libjpeg-turbo libjpeg62-turbo-dev
+  fetch_debian_source giflib libgif-dev
+  build_mingw_zlib "$(echo zlib-*/)"
+  build_mingw_cmake libpng "$(echo libpng1.6-*/)" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+  install_licences libpng libpng1.6-*/LICENSE libpng1.6-*/debian/copyright
+  build_mingw_cmake libjpeg-turbo "$(echo libjpeg-turbo-*/)" -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+  install_licences libjpeg-turbo libjpeg-turbo-*/LICENSE.md libjpeg-turbo-*/README.ijg \
+    libjpeg-turbo-*/debian/copyright
+  build_mingw_giflib "$(echo giflib-*/)"
+  cd - >/dev/null
+  # Only what a build links and what is shipped stays.
+  rm -rf "$WINDOWS_LIBS"/bin "$WINDOWS_LIBS"/share "$WINDOWS_LIBS"/lib/libpng "$WINDOWS_LIBS"/lib/pkgconfig
+  mv "$WINDOWS_LIBS/SOURCES.txt.part" "$WINDOWS_LIBS/SOURCES.txt"
+  echo "zlib, libpng, libjpeg-turbo and giflib for Windows built in $((SECONDS - start)) s"
+  rm -rf "$work"
+}
+
 # The MinGW runtime DLLs the programs need beside them (and wine on its path).
 mingw_dll_dirs() {
   local gcc
@@ -112,16 +216,19 @@ install_wine_fonts() {
 prepare_windows_build() {
   ensure_packages "${WINDOWS_PACKAGES[@]}"
   ensure_mingw_qt
-  export TAMVERO_WINDOWS_QT="$WINDOWS_QT"
+  ensure_mingw_libs
+  export TAMVERO_WINDOWS_QT="$WINDOWS_QT" TAMVERO_WINDOWS_LIBS="$WINDOWS_LIBS"
   TAMVERO_MINGW_DLLS=$(mingw_dll_dirs)
   export TAMVERO_MINGW_DLLS
   export WINEPREFIX="$WINDOWS_CACHE/wine" WINEDEBUG=-all
   [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
   install_wine_fonts
-  # A build made against another Qt (an older cache) is configured afresh.
-  if [ -f build-windows/CMakeCache.txt ] \
-    && ! grep -q "^Qt6_DIR:PATH=$WINDOWS_QT/" build-windows/CMakeCache.txt; then
-    rm -f build-windows/CMakeCache.txt
+  # A build made against another Qt or other libraries (an older cache) is
+  # configured afresh.
+  local cache=build-windows/CMakeCache.txt
+  if [ -f $cache ] && { ! grep -q "^Qt6_DIR:PATH=$WINDOWS_QT/" $cache \
+    || ! grep -q "^CMAKE_PREFIX_PATH:.*=$WINDOWS_QT;$WINDOWS_LIBS\$" $cache; }; then
+    rm -f $cache
   fi
   cmake --preset windows >/dev/null
 }
