@@ -3,7 +3,7 @@
 #include "ErrorBox.h"
 #include "FileName.h"
 #include "ImageBuffer.h"
-#include "PictureDecoder.h"
+#include "QtPictureReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
-#include "PictureDecoder.h"
+#include "QtPictureReader.h"
 
 #include <algorithm>
 #include <charconv>

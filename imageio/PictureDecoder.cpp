@@ -1,77 +1,204 @@
 #include "PictureDecoder.h"
 
-#include "ImageBuffer.h"
+#include "DecodeInput.h"
+#include "Decoders.h"
 
-#include <QFile>
-#include <QImageIOHandler>
-#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace tamvero {
 
 namespace {
 
-// Names are UTF-8 text on every system, as the converter's wide arguments and
-// the editor's dialogs give them; QFile::decodeName would read them in the
-// ANSI code page on Windows.
-QString FromUtf8(const std::string& fileName) { return QString::fromStdString(fileName); }
+using Head = std::span<const std::uint8_t>;
 
-// A reader on the opened file, told to turn the picture upright as its
-// orientation tag says (a photo taken with the camera on its side).
-bool OpenReader(QFile& file, QImageReader& reader)
+bool StartsWith(Head head, const char* magic, std::size_t length)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    reader.setDevice(&file);
-    reader.setAutoTransform(true);
-    return true;
+    return head.size() >= length && std::memcmp(head.data(), magic, length) == 0;
 }
 
-bool TurnsQuarter(QImageIOHandler::Transformations transformation)
+bool IsPng(Head h) { return StartsWith(h, "\x89PNG\r\n\x1a\n", 8); }
+bool IsJpeg(Head h) { return StartsWith(h, "\xFF\xD8\xFF", 3); }
+bool IsGif(Head h) { return StartsWith(h, "GIF87a", 6) || StartsWith(h, "GIF89a", 6); }
+bool IsBmp(Head h) { return StartsWith(h, "BM", 2); }
+[[maybe_unused]] bool IsWebp(Head h)
 {
-    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+    return StartsWith(h, "RIFF", 4) && h.size() >= 12 && std::memcmp(h.data() + 8, "WEBP", 4) == 0;
 }
+[[maybe_unused]] bool IsTiff(Head h)
+{
+    return StartsWith(h, "II*\0", 4) || StartsWith(h, "MM\0*", 4);
+}
+
+struct Decoder {
+    PictureFormatInfo info;
+    bool (*matches)(Head);
+    void (*decode)(DecodeInput&, RowSink&);
+};
+
+const std::vector<Decoder>& DecoderTable()
+{
+    static const std::vector<Decoder> table = {
+        {{"PNG", {"png"}}, IsPng, DecodePng},
+        {{"JPEG", {"jpg", "jpeg", "jpe", "jfif"}}, IsJpeg, DecodeJpeg},
+        {{"GIF", {"gif"}}, IsGif, DecodeGif},
+        {{"BMP", {"bmp", "dib"}}, IsBmp, DecodeBmpPicture},
+#ifdef TAMVERO_HAVE_WEBP
+        {{"WebP", {"webp"}}, IsWebp, DecodeWebp},
+#endif
+#ifdef TAMVERO_HAVE_TIFF
+        {{"TIFF", {"tif", "tiff"}}, IsTiff, DecodeTiff},
+#endif
+    };
+    return table;
+}
+
+constexpr std::size_t kHeadBytes = 16;
+
+const Decoder* DecoderFor(DecodeInput& input)
+{
+    std::array<std::uint8_t, kHeadBytes> head{};
+    const std::size_t got = input.ReadAt(0, head);
+    input.ReadAt(0, {});  // back to the start
+    for (const Decoder& d : DecoderTable())
+        if (d.matches(Head(head.data(), got)))
+            return &d;
+    return nullptr;
+}
+
+// Refuses what is too large before the receiver plans anything, and makes
+// sure a decoder that stopped early cannot pass for a whole picture.
+class CheckedSink final : public RowSink {
+public:
+    CheckedSink(DecodeInput& input, ReducingSink& sink) : input_(input), sink_(sink) {}
+
+    int MaxReduction(const PictureInfo& info) override
+    {
+        input_.CheckSize(info.width, info.height);
+        return sink_.MaxReduction(info);
+    }
+    void Begin(const PictureInfo& info, int reduction) override
+    {
+        input_.CheckSize(info.width, info.height);
+        sink_.Begin(info, reduction);
+        begun_ = true;
+    }
+    bool WantsRow(int y) const override { return sink_.WantsRow(y); }
+    void Row(int y, const std::uint8_t* pixels) override { sink_.Row(y, pixels); }
+    void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override
+    {
+        sink_.Pixels(y, x, step, count, pixels);
+    }
+    bool Done() const { return begun_ && sink_.Complete(); }
+
+private:
+    DecodeInput& input_;
+    ReducingSink& sink_;
+    bool begun_ = false;
+};
 
 }  // namespace
 
-int DecodeEighthsFor(const std::string& fileName, int width, int height, Fit fit)
-{
-    QFile file(FromUtf8(fileName));
-    QImageReader reader;
-    if (!OpenReader(file, reader) || reader.format() != "jpeg")
-        return 8;
-    const QSize stored = reader.size();  // before the orientation tag turns it
-    if (!stored.isValid())
-        return 8;
-    // The page in the file's stored orientation.
-    if (TurnsQuarter(reader.transformation()))
-        std::swap(width, height);
-    return JpegDecodeEighths(stored.width(), stored.height(), width, height, fit);
-}
+// ---------------------------------------------------------------------------
 
-PixelBuffer DecodePicture(const std::string& fileName, int eighths)
+DecodeInput::DecodeInput(const std::string& fileName, const DecodeControl& control)
+    : fileName_(fileName), control_(control)
 {
-    QFile file(FromUtf8(fileName));
-    QImageReader reader;
-    if (!OpenReader(file, reader))
+    try {
+        file_ = std::make_unique<platform::InputFile>(platform::PathFromUtf8(fileName));
+    } catch (const platform::SystemError&) {
         throw PictureError(Fault::CannotOpenFile, fileName);
-    if (eighths < 8) {
-        // Qt's JPEG reader then decodes at M/8 of the size (libjpeg's DCT
-        // scaling), and resamples only when asked for another size: asking
-        // for the rounded-down size keeps that to at most one pixel.
-        const QSize stored = reader.size();
-        if (stored.isValid())
-            reader.setScaledSize(QSize(std::max(1, stored.width() * eighths / 8),
-                                       std::max(1, stored.height() * eighths / 8)));
     }
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw PictureError(Fault::PictureNotRead, reader.errorString().toStdString());
-    return ToPixelBuffer(image);
+    // A FIFO would wait for its writer, a device has no end.
+    if (!file_->IsRegular())
+        throw PictureError(Fault::CannotOpenFile, fileName);
 }
 
-PixelBuffer DecodePictureFor(const std::string& fileName, int width, int height, Fit fit)
+std::size_t DecodeInput::Read(std::span<std::uint8_t> out)
 {
-    return DecodePicture(fileName, DecodeEighthsFor(fileName, width, height, fit));
+    return ReadAt(position_, out);
+}
+
+std::size_t DecodeInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    std::size_t got = 0;
+    try {
+        got = out.empty() ? 0 : file_->ReadAt(offset, out);
+    } catch (const platform::SystemError& e) {
+        throw PictureError(Fault::SystemError, fileName_, e.number());
+    }
+    position_ = offset + got;
+    return got;
+}
+
+void DecodeInput::CutShort() const { throw PictureError(Fault::PictureCutShort, fileName_); }
+void DecodeInput::Damaged() const { throw PictureError(Fault::PictureDamaged, fileName_); }
+void DecodeInput::NotAPicture() const
+{
+    throw PictureError(Fault::PictureFormatUnknown, fileName_);
+}
+
+void DecodeInput::CheckSize(int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        Damaged();
+    if (static_cast<double>(width) * height > kMaxPictureMegapixels * 1e6)
+        throw PictureError(Fault::PictureTooLarge, fileName_);
+}
+
+void DecodeInput::CheckCancel() const
+{
+    if (control_.cancel && control_.cancel->load(std::memory_order_relaxed))
+        throw DecodeCancelled();
+}
+
+void DecodeInput::Progress(double done)
+{
+    CheckCancel();
+    // Every percent is enough for a progress bar.
+    if (control_.progress && (done >= 1 || done - reported_ >= 0.01)) {
+        reported_ = done;
+        control_.progress(std::clamp(done, 0.0, 1.0));
+    }
+}
+
+ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pageHeight,
+                             const Framing& framing, const DecodeControl& control)
+{
+    ReducingSink reducing(pageWidth, pageHeight, framing);
+    DecodeInput input(fileName, control);
+    const Decoder* decoder = DecoderFor(input);
+    if (!decoder)
+        input.NotAPicture();
+    CheckedSink sink(input, reducing);
+    decoder->decode(input, sink);
+    if (!sink.Done())
+        input.CutShort();
+    input.Progress(1);
+    return reducing.Take();
+}
+
+const std::vector<PictureFormatInfo>& AvailablePictureFormats()
+{
+    static const std::vector<PictureFormatInfo> formats = [] {
+        std::vector<PictureFormatInfo> result;
+        for (const Decoder& d : DecoderTable())
+            result.push_back(d.info);
+        return result;
+    }();
+    return formats;
+}
+
+bool IsReadablePicture(const std::string& fileName)
+{
+    try {
+        const DecodeControl none;
+        DecodeInput input(fileName, none);
+        return DecoderFor(input) != nullptr;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }  // namespace tamvero

@@ -1,28 +1,75 @@
 #pragma once
-// Reads a picture file of any format Qt's image reader knows into a
-// PixelBuffer, for Import picture. No Qt in this header: the converter
-// includes it.
+// Reading picture files for Import picture, in the editor and the converter
+// alike, with no Qt: one decoder per format (libpng, libjpeg-turbo, giflib,
+// libwebp, libtiff, our own BMP reader), chosen by the file's content, never
+// by its name. No decoder keeps the whole picture: each pushes its rows into
+// a RowSink, and DecodeReduced's sink folds them into a ReducedPicture of a
+// few cells per page pixel as they arrive.
+//
+// The shape, for the decoders and the editor:
+//
+//   DecodeReduced(fileName, pageW, pageH, framing, control) -> ReducedPicture
+//     opens the file (platform::InputFile: regular files only, never waits),
+//     picks the decoder by magic bytes, runs it into a ReducingSink.
+//   ScaleReduced(reduced, pageW, pageH, framing) -> ScaledPicture   (picture/)
+//   HoldsDetailFor(reduced, pageW, pageH, framing) -> bool          (picture/)
+//     false: call DecodeReduced again for that framing.
+//   Dither(scaled, options)                                         (picture/)
+//
+//   A decoder (Decoders.h) is  void DecodeXxx(DecodeInput&, RowSink&):
+//     reads through DecodeInput (which counts for progress and checks the
+//     cancel flag in Progress), reads the header, then
+//       sink.MaxReduction(info)            only if it can decode smaller
+//       sink.Begin(info, reduction)        info: stored size, format, orientation
+//       sink.Row(y, pixels) / sink.Pixels(y, x, step, count, pixels)
+//                                          each delivered pixel once, any row order
+//       input.Progress(rowsDone / rows)    now and then, between rows
+//     and reports a file that ends early with input.CutShort(), a
+//     contradiction with input.Damaged(). It never writes to standard error.
+//
+// The editor and the converter both go DecodeReduced -> ScaleReduced ->
+// Dither, so equal options give equal bytes by construction.
 
-#include "PictureError.h"
-#include "ScaleToArea.h"
+#include "ReducedPicture.h"
 
+#include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tamvero {
 
-// How far the file may be reduced while it is decoded for a width x height
-// page under `fit`, in eighths (JpegDecodeEighths for a JPEG, 8 for the other
-// formats, which cannot decode smaller). Reads only the file's header; 8 when
-// even that fails, so that DecodePicture reports the fault.
-int DecodeEighthsFor(const std::string& fileName, int width, int height, Fit fit);
+// What a caller may do while a file is decoded.
+struct DecodeControl {
+    // Called now and then with the part done, 0 to 1, on the decoding thread.
+    std::function<void(double)> progress;
+    // When set and true, decoding stops between rows with DecodeCancelled.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
-// The whole picture, at eighths/8 of its size, upright as its orientation tag
-// says. Throws PictureError: "Cannot open file NAME" when the file cannot be
-// opened, else the image reader's own reason.
-PixelBuffer DecodePicture(const std::string& fileName, int eighths);
+// Thrown when DecodeControl::cancel was set.
+class DecodeCancelled : public std::runtime_error {
+public:
+    DecodeCancelled() : std::runtime_error("decoding cancelled") {}
+};
 
-// The picture as far reduced as the page and fit allow: the converter's and
-// the editor's one way to read a file for a page.
-PixelBuffer DecodePictureFor(const std::string& fileName, int width, int height, Fit fit);
+// The file as the intermediate the page needs for `framing` (see
+// ReducedPicture.h). Throws PictureError: "Cannot open file NAME" when it
+// cannot be opened or is not a regular file; "Cannot read picture NAME: ..."
+// when it is cut short, damaged, of no format read here, or too large; and
+// DecodeCancelled.
+ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pageHeight,
+                             const Framing& framing, const DecodeControl& control = {});
+
+// A format this build reads.
+struct PictureFormatInfo {
+    std::string name;                     // "PNG", "JPEG", ...
+    std::vector<std::string> extensions;  // lower case, without the dot: "png"; "jpg", "jpeg"
+};
+const std::vector<PictureFormatInfo>& AvailablePictureFormats();
+
+// Whether the file's first bytes are those of a format this build reads.
+bool IsReadablePicture(const std::string& fileName);
 
 }  // namespace tamvero

@@ -17,6 +17,13 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
         return subject + " is not a picture message, operator logo, screen or menu file";
     case Fault::SystemError: return IoErrorMessage(errorNumber);
     case Fault::PictureNotRead: return subject;
+    case Fault::PictureCutShort: return "Cannot read picture " + subject + ": the file is cut short";
+    case Fault::PictureDamaged: return "Cannot read picture " + subject + ": the file is damaged";
+    case Fault::PictureFormatUnknown:
+        return "Cannot read picture " + subject + ": this is not a picture format Tamvero reads";
+    case Fault::PictureTooLarge:
+        return "Cannot read picture " + subject + ": the picture is larger than " +
+               std::to_string(kMaxPictureMegapixels) + " megapixels";
     }
     return {};
 }

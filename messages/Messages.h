@@ -22,7 +22,15 @@ enum class Fault {
     NotAPhoneFile,     // subject: the file name
     SystemError,       // a failed system call; the text depends on the error number
     PictureNotRead,    // subject: the picture decoder's own reason, shown as it is
+    PictureCutShort,   // subject: the file name; the file ends inside the picture
+    PictureDamaged,    // subject: the file name; its data contradict themselves
+    PictureFormatUnknown,  // subject: the file name; no decoder takes its content
+    PictureTooLarge,   // subject: the file name; more than kMaxPictureMegapixels
 };
+
+// The largest picture Import picture reads, in millions of pixels. Memory
+// does not grow with the picture; this bounds the time a decoding takes.
+inline constexpr int kMaxPictureMegapixels = 1000;
 
 // The text of a fault, without a final full stop.
 std::string MessageText(Fault fault, const std::string& subject, int errorNumber);

@@ -455,7 +455,7 @@ struct Channel {
 // 256-entry table and Chromium fills the rest with opaque black.
 constexpr std::array<std::uint8_t, 3> kMissingEntry{0, 0, 0};  // red, green, blue
 
-struct PixelFormat {
+struct BmpPixelLayout {
     int bitCount = 0;
     std::array<Channel, 3> channels{};
     // For 1, 4 and 8 bits: whether each index's colour is black, for the
@@ -474,7 +474,7 @@ struct PixelFormat {
 
 // Masks from the header or just after a 40-byte one, or the defaults:
 // 5-5-5 for 16 bits, 8-8-8 for 32. Returns the offset after them.
-std::uint64_t ReadMasks(ByteSource& source, const InfoHeader& info, PixelFormat& format)
+std::uint64_t ReadMasks(ByteSource& source, const InfoHeader& info, BmpPixelLayout& format)
 {
     std::uint64_t pos = kFileHeaderBytes + info.size;
     std::array<std::uint32_t, 3> masks = info.masks;
@@ -503,7 +503,7 @@ std::uint64_t ReadMasks(ByteSource& source, const InfoHeader& info, PixelFormat&
 // never extends past the pixel data offset (OS/2 files in the wild rely on
 // that to carry fewer than 256 entries).
 std::uint64_t ReadColourTable(ByteSource& source, const InfoHeader& info, const FileHeader& file,
-                              std::uint64_t tableStart, PixelFormat& format)
+                              std::uint64_t tableStart, BmpPixelLayout& format)
 {
     const std::uint64_t entryBytes = info.kind == HeaderKind::Core ? 3 : 4;
     std::uint64_t entries = info.coloursUsed;
@@ -548,7 +548,7 @@ struct Target {
 
 // Uncompressed rows: reads only the bytes that hold the area's pixels of each
 // of the area's rows.
-void ReadRows(ByteSource& source, const InfoHeader& info, const PixelFormat& format,
+void ReadRows(ByteSource& source, const InfoHeader& info, const BmpPixelLayout& format,
               std::uint64_t dataOffset, Target& target)
 {
     const auto bits = static_cast<std::uint64_t>(info.bitCount);
@@ -600,7 +600,7 @@ unsigned NibbleOrByte(std::uint8_t byte, bool rle4, std::int64_t i)
 // byte, so the work is bounded by the file's length.
 class RleDecoder {
 public:
-    RleDecoder(ByteSource& source, const InfoHeader& info, const PixelFormat& format,
+    RleDecoder(ByteSource& source, const InfoHeader& info, const BmpPixelLayout& format,
                std::uint64_t dataOffset, Target& target)
         : in_(source, dataOffset),
           format_(format),
@@ -712,7 +712,7 @@ private:
     }
 
     StreamReader in_;
-    const PixelFormat& format_;
+    const BmpPixelLayout& format_;
     Target& target_;
     const bool rle4_;
     const std::int64_t width_;
@@ -734,7 +734,7 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
 
     const FileHeader file = ReadFileHeader(source);
     const InfoHeader info = ReadInfoHeader(source);
-    PixelFormat format;
+    BmpPixelLayout format;
     const std::uint64_t tableStart = ReadMasks(source, info, format);
     const std::uint64_t dataOffset = ReadColourTable(source, info, file, tableStart, format);
 

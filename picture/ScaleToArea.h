@@ -8,25 +8,12 @@
 // its tones (a fine black-and-white pattern becomes the grey it looks like,
 // not whichever of its pixels a nearest-neighbour pick lands on).
 
+#include "PixelFormat.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace tamvero {
-
-// How the picture's bytes are laid out: the value is the bytes per pixel.
-enum class PixelFormat : int {
-    Grey = 1,  // one sRGB-encoded grey level
-    Rgb = 3,   // red, green, blue, sRGB-encoded
-    Rgba = 4,  // the same with straight (not premultiplied) alpha; transparent counts as white
-};
-
-// A decoded picture: rows from the top, no padding between them.
-struct PixelBuffer {
-    int width = 0;
-    int height = 0;
-    PixelFormat format = PixelFormat::Grey;
-    std::vector<std::uint8_t> bytes;  // width * height * bytes per pixel
-};
 
 // Where the picture goes on the page.
 enum class Fit {

@@ -2,7 +2,7 @@
 // files decode upright, and a large JPEG at the reduced size that the page
 // allows.
 #include "ImageBuffer.h"
-#include "PictureDecoder.h"
+#include "QtPictureReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,461 @@
+#include "ReducedPicture.h"
+
+#include "LinearLight.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace tamvero {
+
+namespace {
+
+std::size_t Size(int n) { return static_cast<std::size_t>(n); }
+
+int FloorToInt(double v) { return static_cast<int>(std::floor(v)); }
+
+// One axis of MapPage.
+AxisMapping MapAxis(double fitLeft, double fitWidth, double sourceLeft, double sourceWidth,
+                    int pictureSize, int pageSize, double zoom, int offset)
+{
+    AxisMapping m;
+    const double k = sourceWidth / fitWidth;  // picture pixels per page pixel in the fit
+    const double centre = pageSize / 2.0;
+    m.step = k / zoom;
+    m.start = sourceLeft + (centre - (centre + offset) / zoom - fitLeft) * k;
+    // A page pixel is covered when its centre lies on the picture.
+    const double first = std::ceil(-m.start / m.step - 0.5);
+    const double end = std::ceil((pictureSize - m.start) / m.step - 0.5);
+    const double lo = std::clamp(first, 0.0, static_cast<double>(pageSize));
+    const double hi = std::clamp(end, lo, static_cast<double>(pageSize));
+    m.first = static_cast<int>(lo);
+    m.count = static_cast<int>(hi) - m.first;
+    return m;
+}
+
+// Page pixel u's share of the cells along one axis: cells from `first` on,
+// each with the fraction of the page pixel it covers (summing to 1).
+struct Footprint {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+int CellCount(int pictureSize, int cell) { return (pictureSize + cell - 1) / cell; }
+
+std::vector<Footprint> Footprints(const AxisMapping& m, int pictureSize, int cell)
+{
+    std::vector<Footprint> result(Size(m.count));
+    const double size = pictureSize;
+    const int cells = CellCount(pictureSize, cell);
+    for (int i = 0; i < m.count; ++i) {
+        const int u = m.first + i;
+        const double from = std::clamp(m.start + u * m.step, 0.0, size);
+        const double to = std::clamp(m.start + (u + 1) * m.step, from, size);
+        Footprint& f = result[Size(i)];
+        f.first = std::min(FloorToInt(from / cell), cells - 1);
+        const int last = std::min(std::max(f.first, static_cast<int>(std::ceil(to / cell)) - 1),
+                                  cells - 1);
+        double total = 0;
+        for (int c = f.first; c <= last; ++c) {
+            const double cellFrom = static_cast<double>(c) * cell;
+            const double cellTo = std::min(cellFrom + cell, size);
+            const double overlap = std::max(std::min(to, cellTo) - std::max(from, cellFrom), 0.0);
+            f.weights.push_back(static_cast<float>(overlap));
+            total += overlap;
+        }
+        if (total <= 0) {  // an empty interval at the edge: take the cell itself
+            f.weights.assign(1, 1.0f);
+            total = 1;
+        }
+        for (float& w : f.weights)
+            w = static_cast<float>(w / total);
+    }
+    return result;
+}
+
+// The cells [first, end) that the footprints read.
+std::pair<int, int> CellsRead(const std::vector<Footprint>& footprints)
+{
+    if (footprints.empty())
+        return {0, 0};
+    int first = footprints.front().first;
+    int end = first;
+    for (const Footprint& f : footprints) {
+        first = std::min(first, f.first);
+        end = std::max(end, f.first + static_cast<int>(f.weights.size()));
+    }
+    return {first, end};
+}
+
+// Zooms are grouped by powers of two, so that a zoom within the group reuses
+// the cells: the level is the smallest power of two at least the zoom.
+double ZoomLevel(int zoomPercent)
+{
+    const double zoom = std::max(zoomPercent, 1) / 100.0;
+    return std::exp2(std::ceil(std::log2(zoom) - 1e-9));
+}
+
+int PowerOfTwoAtMost(int n)
+{
+    int p = 1;
+    while (p * 2 <= n)
+        p *= 2;
+    return p;
+}
+
+struct CellSizes {
+    int width = 1;
+    int height = 1;
+};
+
+// Cells of at most a quarter of a page pixel at the zoom level, rounded down
+// to a multiple of the largest power of two up to 8 that both allow, so
+// that a JPEG decoded at 1/2, 1/4 or 1/8 fills whole cells.
+CellSizes CellSizesFor(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                       const Framing& framing)
+{
+    Framing level = framing;
+    level.zoomPercent = 100;
+    level.offsetX = level.offsetY = 0;
+    const PageMapping fit = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, level);
+    const double zoom = ZoomLevel(framing.zoomPercent);
+    const auto quarter = [zoom](double step) {
+        return std::max(1, FloorToInt(std::min(step / (4 * zoom), 1e9)));
+    };
+    const int w = quarter(fit.x.step);
+    const int h = quarter(fit.y.step);
+    const int p = std::min(PowerOfTwoAtMost(std::min(w, 8)), PowerOfTwoAtMost(std::min(h, 8)));
+    return {w / p * p, h / p * p};
+}
+
+void CheckPage(int pageWidth, int pageHeight)
+{
+    if (pageWidth <= 0 || pageHeight <= 0)
+        throw std::invalid_argument("the page size must be positive");
+}
+
+}  // namespace
+
+PageMapping MapPage(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                    const Framing& framing)
+{
+    const FitPlacement p = PlaceFit(pictureWidth, pictureHeight, pageWidth, pageHeight, framing.fit);
+    const double zoom = std::clamp(framing.zoomPercent, 1, 100000) / 100.0;
+    return {MapAxis(p.left, p.width, p.sourceLeft, p.sourceWidth, pictureWidth, pageWidth, zoom,
+                    framing.offsetX),
+            MapAxis(p.top, p.height, p.sourceTop, p.sourceHeight, pictureHeight, pageHeight, zoom,
+                    framing.offsetY)};
+}
+
+CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                   const Framing& framing)
+{
+    CheckPage(pageWidth, pageHeight);
+    const CellSizes cells = CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
+    const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
+    // What the page reads, and half a page of picture around it.
+    const auto keep = [](const AxisMapping& axis, int pictureSize, int pageSize, int cell) {
+        const std::pair<int, int> read = CellsRead(Footprints(axis, pictureSize, cell));
+        if (read.first == read.second)
+            return read;
+        const double margin = pageSize * axis.step / 2 / cell;
+        const int first = std::max(0, read.first - static_cast<int>(std::ceil(margin)));
+        const int end = std::min(CellCount(pictureSize, cell),
+                                 read.second + static_cast<int>(std::ceil(margin)));
+        return std::pair<int, int>{first, end};
+    };
+    const auto [left, right] = keep(m.x, pictureWidth, pageWidth, cells.width);
+    const auto [top, bottom] = keep(m.y, pictureHeight, pageHeight, cells.height);
+    return {cells.width, cells.height, left, top, right - left, bottom - top};
+}
+
+bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight,
+                    const Framing& framing)
+{
+    CheckPage(pageWidth, pageHeight);
+    const CellSizes cells = CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
+                                         pageHeight, framing);
+    const CellGrid& g = reduced.grid;
+    if (cells.width != g.cellWidth || cells.height != g.cellHeight)
+        return false;
+    const PageMapping m =
+        MapPage(reduced.pictureWidth, reduced.pictureHeight, pageWidth, pageHeight, framing);
+    const auto inside = [](std::pair<int, int> read, int first, int count) {
+        return read.first == read.second || (read.first >= first && read.second <= first + count);
+    };
+    return inside(CellsRead(Footprints(m.x, reduced.pictureWidth, g.cellWidth)), g.left,
+                  g.columns) &&
+           inside(CellsRead(Footprints(m.y, reduced.pictureHeight, g.cellHeight)), g.top, g.rows);
+}
+
+ScaledPicture ScaleReduced(const ReducedPicture& reduced, int pageWidth, int pageHeight,
+                           const Framing& framing)
+{
+    CheckPage(pageWidth, pageHeight);
+    const CellGrid& g = reduced.grid;
+    const PageMapping m =
+        MapPage(reduced.pictureWidth, reduced.pictureHeight, pageWidth, pageHeight, framing);
+    const std::vector<Footprint> columns = Footprints(m.x, reduced.pictureWidth, g.cellWidth);
+    const std::vector<Footprint> rows = Footprints(m.y, reduced.pictureHeight, g.cellHeight);
+    const auto [readLeft, readRight] = CellsRead(columns);
+    const auto [readTop, readBottom] = CellsRead(rows);
+    if (!columns.empty() && !rows.empty() &&
+        (readLeft < g.left || readRight > g.left + g.columns || readTop < g.top ||
+         readBottom > g.top + g.rows))
+        throw std::invalid_argument("ScaleReduced: the framing needs cells that are not kept");
+
+    ScaledPicture result;
+    result.width = pageWidth;
+    result.height = pageHeight;
+    result.grey.assign(Size(pageWidth) * Size(pageHeight), 255);
+    result.covered.assign(Size(pageWidth) * Size(pageHeight), 0);
+    if (columns.empty() || rows.empty())
+        return result;
+
+    // Across first, for the cell rows the page reads, then down.
+    const int cellRows = readBottom - readTop;
+    std::vector<float> across(Size(cellRows) * columns.size());
+    for (int r = 0; r < cellRows; ++r) {
+        const float* cells =
+            reduced.light.data() + Size(readTop + r - g.top) * Size(g.columns) - Size(g.left);
+        float* out = across.data() + Size(r) * columns.size();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const Footprint& f = columns[i];
+            float sum = 0;
+            for (std::size_t k = 0; k < f.weights.size(); ++k)
+                sum += f.weights[k] * cells[Size(f.first) + k];
+            out[i] = sum;
+        }
+    }
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const Footprint& f = rows[j];
+        const std::size_t pageRow = Size(m.y.first) + j;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            float sum = 0;
+            for (std::size_t k = 0; k < f.weights.size(); ++k)
+                sum += f.weights[k] * across[(Size(f.first - readTop) + k) * columns.size() + i];
+            const std::size_t at = pageRow * Size(pageWidth) + Size(m.x.first) + i;
+            result.grey[at] = EncodeLinear(sum);
+            result.covered[at] = 1;
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+ReducingSink::ReducingSink(int pageWidth, int pageHeight, const Framing& framing)
+    : pageWidth_(pageWidth), pageHeight_(pageHeight), framing_(framing)
+{
+    CheckPage(pageWidth, pageHeight);
+}
+
+namespace {
+
+int UprightWidth(const PictureInfo& info)
+{
+    return SwapsSides(info.orientation) ? info.height : info.width;
+}
+
+int UprightHeight(const PictureInfo& info)
+{
+    return SwapsSides(info.orientation) ? info.width : info.height;
+}
+
+void CheckInfo(const PictureInfo& info)
+{
+    if (info.width <= 0 || info.height <= 0)
+        throw std::invalid_argument("a picture's size must be positive");
+}
+
+// Where a stored, delivered coordinate lands upright, along the axis it
+// lands on: mirrored or not.
+std::int64_t Upright(int v, int size, bool mirrored) { return mirrored ? size - 1 - v : v; }
+
+}  // namespace
+
+int ReducingSink::MaxReduction(const PictureInfo& info)
+{
+    CheckInfo(info);
+    const CellGrid g =
+        PlanCells(UprightWidth(info), UprightHeight(info), pageWidth_, pageHeight_, framing_);
+    return std::min(PowerOfTwoAtMost(std::min(g.cellWidth, 8)),
+                    PowerOfTwoAtMost(std::min(g.cellHeight, 8)));
+}
+
+void ReducingSink::Begin(const PictureInfo& info, int reduction)
+{
+    CheckInfo(info);
+    if (reduction < 1 || reduction > MaxReduction(info))
+        throw std::invalid_argument("ReducingSink: reduction beyond what was allowed");
+    info_ = info;
+    reduction_ = reduction;
+    result_ = {};
+    result_.pictureWidth = UprightWidth(info);
+    result_.pictureHeight = UprightHeight(info);
+    const CellGrid g =
+        PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_, framing_);
+    result_.grid = g;
+    sums_.assign(Size(g.columns) * Size(g.rows), 0.0);
+
+    deliveredWidth_ = ReducedSize(info.width, reduction);
+    deliveredHeight_ = ReducedSize(info.height, reduction);
+    // Cells in delivered pixels.
+    const int cellX = g.cellWidth / reduction;
+    const int cellY = g.cellHeight / reduction;
+    const bool swap = SwapsSides(info.orientation);
+    const int uprightW = swap ? deliveredHeight_ : deliveredWidth_;
+    const int uprightH = swap ? deliveredWidth_ : deliveredHeight_;
+    bool mirrorX = false, mirrorY = false;  // of the upright axes
+    switch (info.orientation) {
+    case Orientation::Normal:
+    case Orientation::Transpose: break;
+    case Orientation::MirrorHorizontal: mirrorX = true; break;
+    case Orientation::Rotate180:
+    case Orientation::Transverse: mirrorX = mirrorY = true; break;
+    case Orientation::MirrorVertical: mirrorY = true; break;
+    case Orientation::Rotate90: mirrorX = true; break;
+    case Orientation::Rotate270: mirrorY = true; break;
+    }
+    const auto columnPart = [&](std::int64_t upright) -> std::int64_t {
+        const std::int64_t c = upright / cellX - g.left;
+        return c >= 0 && c < g.columns ? c : -1;
+    };
+    const auto rowPart = [&](std::int64_t upright) -> std::int64_t {
+        const std::int64_t r = upright / cellY - g.top;
+        return r >= 0 && r < g.rows ? r * g.columns : -1;
+    };
+    columnIndex_.resize(Size(deliveredWidth_));
+    for (int x = 0; x < deliveredWidth_; ++x)
+        columnIndex_[Size(x)] = swap ? rowPart(Upright(x, uprightH, mirrorY))
+                                     : columnPart(Upright(x, uprightW, mirrorX));
+    rowIndex_.resize(Size(deliveredHeight_));
+    expected_ = 0;
+    arrived_ = 0;
+    for (int y = 0; y < deliveredHeight_; ++y) {
+        rowIndex_[Size(y)] = swap ? columnPart(Upright(y, uprightW, mirrorX))
+                                  : rowPart(Upright(y, uprightH, mirrorY));
+        if (rowIndex_[Size(y)] >= 0)
+            expected_ += static_cast<std::uint64_t>(deliveredWidth_);
+    }
+}
+
+bool ReducingSink::WantsRow(int y) const
+{
+    return y >= 0 && y < deliveredHeight_ && rowIndex_[Size(y)] >= 0;
+}
+
+namespace {
+
+// The linear light of one pixel, transparent parts white.
+template <PixelFormat F>
+float PixelLight(const std::uint8_t* p)
+{
+    const std::array<float, 256>& lin = LinearTable();
+    if constexpr (F == PixelFormat::Grey) {
+        return lin[p[0]];
+    } else if constexpr (F == PixelFormat::GreyAlpha) {
+        const float alpha = static_cast<float>(p[1]) / 255.0f;
+        return alpha * lin[p[0]] + (1.0f - alpha);
+    } else {
+        const float light = Luminance(lin[p[0]], lin[p[1]], lin[p[2]]);
+        if constexpr (F == PixelFormat::Rgba) {
+            const float alpha = static_cast<float>(p[3]) / 255.0f;
+            return alpha * light + (1.0f - alpha);
+        }
+        return light;
+    }
+}
+
+template <PixelFormat F>
+void AddPixels(double* sums, const std::int64_t* columnIndex, int x, int step, int count,
+               const std::uint8_t* pixels)
+{
+    constexpr std::size_t bytes = BytesPerPixel(F);
+    for (int i = 0; i < count; ++i, x += step, pixels += bytes) {
+        const std::int64_t at = columnIndex[x];
+        if (at >= 0)
+            sums[at] += PixelLight<F>(pixels);
+    }
+}
+
+void AddPixels(PixelFormat format, double* sums, const std::int64_t* columnIndex, int x, int step,
+               int count, const std::uint8_t* pixels)
+{
+    switch (format) {
+    case PixelFormat::Grey:
+        return AddPixels<PixelFormat::Grey>(sums, columnIndex, x, step, count, pixels);
+    case PixelFormat::GreyAlpha:
+        return AddPixels<PixelFormat::GreyAlpha>(sums, columnIndex, x, step, count, pixels);
+    case PixelFormat::Rgb:
+        return AddPixels<PixelFormat::Rgb>(sums, columnIndex, x, step, count, pixels);
+    case PixelFormat::Rgba:
+        return AddPixels<PixelFormat::Rgba>(sums, columnIndex, x, step, count, pixels);
+    }
+}
+
+}  // namespace
+
+void ReducingSink::Row(int y, const std::uint8_t* pixels)
+{
+    if (!WantsRow(y))
+        return;
+    AddPixels(info_.format, sums_.data() + rowIndex_[Size(y)], columnIndex_.data(), 0, 1,
+              deliveredWidth_, pixels);
+    arrived_ += static_cast<std::uint64_t>(deliveredWidth_);
+}
+
+void ReducingSink::Pixels(int y, int x, int step, int count, const std::uint8_t* pixels)
+{
+    if (!WantsRow(y) || count <= 0)
+        return;
+    if (x < 0 || step < 1 || x + static_cast<std::int64_t>(step) * (count - 1) >= deliveredWidth_)
+        throw std::invalid_argument("ReducingSink: pixels beyond the row");
+    AddPixels(info_.format, sums_.data() + rowIndex_[Size(y)], columnIndex_.data(), x, step,
+              count, pixels);
+    arrived_ += static_cast<std::uint64_t>(count);
+}
+
+bool ReducingSink::Complete() const { return arrived_ == expected_; }
+
+ReducedPicture ReducingSink::Take()
+{
+    const CellGrid& g = result_.grid;
+    const bool swap = SwapsSides(info_.orientation);
+    const int uprightW = swap ? deliveredHeight_ : deliveredWidth_;
+    const int uprightH = swap ? deliveredWidth_ : deliveredHeight_;
+    const int cellX = g.cellWidth / reduction_;
+    const int cellY = g.cellHeight / reduction_;
+    // Delivered pixels in each kept cell: whole cells but at the picture's edge.
+    const auto span = [](int cell, int c, int size) {
+        return std::min(cell, size - c * cell);
+    };
+    result_.light.assign(sums_.size(), 1.0f);
+    for (int r = 0; r < g.rows; ++r) {
+        const int h = span(cellY, g.top + r, uprightH);
+        for (int c = 0; c < g.columns; ++c) {
+            const int w = span(cellX, g.left + c, uprightW);
+            const std::size_t at = Size(r) * Size(g.columns) + Size(c);
+            result_.light[at] = static_cast<float>(sums_[at] / (static_cast<double>(w) * h));
+        }
+    }
+    sums_ = {};
+    return std::move(result_);
+}
+
+ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int pageHeight,
+                             const Framing& framing)
+{
+    const std::size_t stride = Size(picture.width) * BytesPerPixel(picture.format);
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.bytes.size() != stride * Size(picture.height))
+        throw std::invalid_argument("ReducePicture: buffer size does not match the picture");
+    ReducingSink sink(pageWidth, pageHeight, framing);
+    sink.Begin({picture.width, picture.height, picture.format, Orientation::Normal}, 1);
+    for (int y = 0; y < picture.height; ++y)
+        sink.Row(y, picture.bytes.data() + Size(y) * stride);
+    return sink.Take();
+}
+
+}  // namespace tamvero

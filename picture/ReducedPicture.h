@@ -1,0 +1,134 @@
+#pragma once
+// The picture as Import picture keeps it between decoding and the page: area
+// averaged, while it is decoded, into a grid of a few cells per page pixel,
+// in linear light, transparent parts already white. Its size depends on the
+// page, never on the picture's, and every fit, zoom and offset is scaled from
+// it (ScaleReduced) without reading the file again, unless a zoom needs finer
+// cells than it has (HoldsDetailFor).
+//
+// The cells lie on one grid over the whole upright picture, fixed by the
+// picture's size, the page and the framing's fit and zoom level: a cell has
+// the same value in every intermediate that holds it, so a framing scaled
+// from a kept intermediate gives the same bytes as from one decoded for it.
+
+#include "RowSink.h"
+#include "ScaleToArea.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tamvero {
+
+// Where the picture goes on the page: the fit, then a zoom about the page's
+// centre from the fit's placement, then a move in page pixels (the editor's
+// drag and wheel, the converter's --zoom and --offset).
+struct Framing {
+    Fit fit = Fit::Inside;
+    int zoomPercent = 100;  // 100 is the fit's own placement; at least 1
+    int offsetX = 0;        // page pixels to the right
+    int offsetY = 0;        // page pixels down
+
+    bool operator==(const Framing&) const = default;
+};
+
+inline constexpr int kMinZoomPercent = 10;
+inline constexpr int kMaxZoomPercent = 1600;
+
+// How a page row or column maps onto the upright picture: page coordinate u
+// (pixel u spans [u, u + 1)) lies at picture coordinate start + u * step.
+// Page pixels first .. first + count - 1 are covered by the picture; the
+// others stay white.
+struct AxisMapping {
+    double start = 0;
+    double step = 1;
+    int first = 0;
+    int count = 0;
+};
+
+struct PageMapping {
+    AxisMapping x;
+    AxisMapping y;
+};
+
+// The mapping of a framing, for a pictureWidth x pictureHeight upright
+// picture on a pageWidth x pageHeight page. With zoom 100 and no offset it
+// is exactly the fit's placement (PlaceFit).
+PageMapping MapPage(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                    const Framing& framing);
+
+// The grid: each cell covers cellWidth x cellHeight picture pixels (the last
+// ones fewer, at the picture's edge); cells left .. left + columns - 1 and
+// top .. top + rows - 1 are kept.
+struct CellGrid {
+    int cellWidth = 1;
+    int cellHeight = 1;
+    int left = 0;
+    int top = 0;
+    int columns = 0;
+    int rows = 0;
+
+    bool operator==(const CellGrid&) const = default;
+};
+
+// The grid a framing is decoded into: cells of at most a quarter of a page
+// pixel each way at the framing's zoom level (zooms are grouped by powers of
+// two), kept for the part of the picture on the page and half a page around
+// it, so that a drag or a small zoom is scaled from the same cells.
+CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                   const Framing& framing);
+
+struct ReducedPicture {
+    int pictureWidth = 0;  // the upright picture's full size, in picture pixels
+    int pictureHeight = 0;
+    CellGrid grid;
+    std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
+};
+
+// Whether `reduced` holds the cells the framing needs at the framing's
+// level of detail; when not, decode the file again for it.
+bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight,
+                    const Framing& framing);
+
+// The page from the intermediate. Throws std::invalid_argument for a page
+// size that is not positive.
+ScaledPicture ScaleReduced(const ReducedPicture& reduced, int pageWidth, int pageHeight,
+                           const Framing& framing);
+
+// A RowSink that folds each row into the cells as it arrives. Begin plans
+// the grid (PlanCells) for the upright picture; Take gives the result once
+// every pixel has arrived.
+class ReducingSink : public RowSink {
+public:
+    ReducingSink(int pageWidth, int pageHeight, const Framing& framing);
+
+    int MaxReduction(const PictureInfo& info) override;
+    void Begin(const PictureInfo& info, int reduction) override;
+    bool WantsRow(int y) const override;
+    void Row(int y, const std::uint8_t* pixels) override;
+    void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override;
+
+    // Whether every pixel of the wanted rows has arrived, each once.
+    bool Complete() const;
+    ReducedPicture Take();
+
+private:
+    int pageWidth_;
+    int pageHeight_;
+    Framing framing_;
+    PictureInfo info_;
+    int reduction_ = 1;
+    int deliveredWidth_ = 0;
+    int deliveredHeight_ = 0;
+    ReducedPicture result_;
+    std::vector<double> sums_;
+    std::vector<std::int64_t> columnIndex_;  // per delivered column: its part of a cell's index, -1 off the grid
+    std::vector<std::int64_t> rowIndex_;     // per delivered row: the same
+    std::uint64_t expected_ = 0;             // pixels of the wanted rows
+    std::uint64_t arrived_ = 0;
+};
+
+// The same for a picture already in memory (the editor's paste).
+ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int pageHeight,
+                             const Framing& framing);
+
+}  // namespace tamvero

@@ -1,0 +1,58 @@
+#pragma once
+// What a picture decoder hands its pixels to. Decoders push rows as they
+// decode them, so that no decoder ever holds the whole picture: the receiver
+// (ReducingSink) folds each row into a small grid at once.
+
+#include "PixelFormat.h"
+
+#include <cstdint>
+
+namespace tamvero {
+
+// What a decoder knows once it has read the file's header.
+struct PictureInfo {
+    int width = 0;  // as stored in the file, before the orientation turns it
+    int height = 0;
+    PixelFormat format = PixelFormat::Rgb;  // of the rows the decoder will deliver
+    Orientation orientation = Orientation::Normal;
+};
+
+// The number of pixels one reduced row has, or the number of rows: the
+// stored size divided by `reduction`, rounded up (libjpeg's scaled size).
+constexpr int ReducedSize(int size, int reduction) { return (size + reduction - 1) / reduction; }
+
+// Receives one picture from a decoder. The calls come in this order:
+//   MaxReduction (optional), Begin once, then Row / Pixels.
+// Every pixel of the delivered grid (ReducedSize(width, reduction) x
+// ReducedSize(height, reduction), in stored orientation) arrives exactly
+// once, rows in any order: an interlaced PNG or GIF sends its passes with
+// Pixels, a plain one whole rows with Row. A GIF frame that covers part of
+// the screen still delivers the whole screen (transparent outside the frame).
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+
+    // How far a decoder that can decode smaller (libjpeg's DCT scaling) may
+    // reduce: 1, 2, 4 or 8 stored pixels each way into one. A decoder that
+    // cannot reduce need not ask.
+    virtual int MaxReduction(const PictureInfo& info) { return (void)info, 1; }
+
+    // Once, before any pixel. `reduction` is what the decoder chose, from 1
+    // up to MaxReduction (1 when it did not ask). Throws to refuse the
+    // picture (too large, cancelled).
+    virtual void Begin(const PictureInfo& info, int reduction) = 0;
+
+    // Whether any pixel of delivered row y is used. A decoder may leave out
+    // the Row and Pixels calls of the other rows (it still has to decode
+    // them); calls for them are ignored.
+    virtual bool WantsRow(int y) const { return (void)y, true; }
+
+    // Row y from the top of the stored picture: all its pixels, in Begin's
+    // format.
+    virtual void Row(int y, const std::uint8_t* pixels) = 0;
+
+    // `count` pixels of row y, at columns x, x + step, x + 2 * step, ...
+    virtual void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) = 0;
+};
+
+}  // namespace tamvero
