@@ -63,7 +63,10 @@ const char* KindWords(DocumentKind kind)
 // or its path cannot lead to one.
 bool NamesNoFile(int errorNumber)
 {
-    return platform::ClassOf(errorNumber) == platform::ErrorClass::InvalidName;
+    const platform::ErrorClass errorClass = platform::ClassOf(errorNumber);
+    return errorClass == platform::ErrorClass::InvalidName ||
+           errorClass == platform::ErrorClass::NotFound ||
+           errorClass == platform::ErrorClass::LinkLoop;
 }
 
 // INPUT's contents when it is a phone file. A file of none of the layouts,

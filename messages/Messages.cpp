@@ -15,29 +15,58 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::BitmapNotValid: return "Bitmap image is not valid";
     case Fault::NotAPhoneFile:
         return subject + " is not a picture message, operator logo, screen or menu file";
-    case Fault::SystemError: return IoErrorMessage(errorNumber);
+    case Fault::SystemError: return IoErrorMessage(errorNumber, subject);
     case Fault::PictureNotRead: return subject;
-    case Fault::PictureCutShort: return "Cannot read picture " + subject + ": the file is cut short";
+    case Fault::PictureCutShort:
+        return "Cannot read picture " + subject + ": the file is cut short";
     case Fault::PictureDamaged: return "Cannot read picture " + subject + ": the file is damaged";
     case Fault::PictureFormatUnknown:
         return "Cannot read picture " + subject + ": this is not a picture format Tamvero reads";
     case Fault::PictureTooLarge:
         return "Cannot read picture " + subject + ": the picture is larger than " +
                std::to_string(kMaxPictureMegapixels) + " megapixels";
+    case Fault::OutputIsInput: return "OUTPUT is the INPUT file";
     }
     return {};
 }
 
+namespace {
+
 // Each system sorts its own numbers (errno, or Windows' error codes) into the
-// classes; the words are the same on both.
-std::string IoErrorMessage(int errorNumber)
+// classes; the words are the same on both. The second text, where there is
+// one, names the file (NAME) and is used when the file is known.
+struct SystemErrorText {
+    platform::ErrorClass errorClass;
+    const char* text;
+    const char* naming;
+};
+
+constexpr SystemErrorText kSystemErrorTexts[] = {
+    {platform::ErrorClass::InvalidName, "Invalid filename", nullptr},
+    {platform::ErrorClass::NotFound, "Invalid filename", "The folder of NAME does not exist"},
+    {platform::ErrorClass::LinkLoop, "Too many levels of symbolic links", nullptr},
+    {platform::ErrorClass::AccessDenied, "File access denied", nullptr},
+    {platform::ErrorClass::TooManyOpenFiles, "Too many open files", nullptr},
+    {platform::ErrorClass::DiskFull, "Disk full", nullptr},
+    {platform::ErrorClass::FileTooLarge, "File too large", nullptr},
+    {platform::ErrorClass::InUse, "The file is in use", nullptr},
+    {platform::ErrorClass::NoReader, "No program is reading from the file",
+     "No program is reading from NAME"},
+    {platform::ErrorClass::BrokenPipe, "Broken pipe", nullptr},
+};
+
+}  // namespace
+
+std::string IoErrorMessage(int errorNumber, const std::string& fileName)
 {
-    switch (platform::ClassOf(errorNumber)) {
-    case platform::ErrorClass::InvalidName: return "Invalid filename";
-    case platform::ErrorClass::AccessDenied: return "File access denied";
-    case platform::ErrorClass::TooManyOpenFiles: return "Too many open files";
-    case platform::ErrorClass::DiskFull: return "Disk full";
-    case platform::ErrorClass::Other: break;
+    const platform::ErrorClass errorClass = platform::ClassOf(errorNumber);
+    for (const SystemErrorText& entry : kSystemErrorTexts) {
+        if (entry.errorClass != errorClass)
+            continue;
+        if (entry.naming == nullptr || fileName.empty())
+            return entry.text;
+        std::string text = entry.naming;
+        return text.replace(text.find("NAME"), 4, fileName);
     }
     return "I/O error " + std::to_string(errorNumber);
 }

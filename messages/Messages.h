@@ -15,17 +15,19 @@ namespace tamvero {
 inline constexpr const char* kProgramTitle = "Tamvero for LG B1300";
 
 enum class Fault {
-    UnknownExtension,  // subject: the file name's extension, without its dot
-    CannotOpenFile,    // subject: the file name
-    StreamReadError,   // the file ends before the bytes it needs
-    BitmapNotValid,    // not a BMP this reader decodes
-    NotAPhoneFile,     // subject: the file name
-    SystemError,       // a failed system call; the text depends on the error number
-    PictureNotRead,    // subject: the picture decoder's own reason, shown as it is
-    PictureCutShort,   // subject: the file name; the file ends inside the picture
-    PictureDamaged,    // subject: the file name; its data contradict themselves
+    UnknownExtension,      // subject: the file name's extension, without its dot
+    CannotOpenFile,        // subject: the file name
+    StreamReadError,       // the file ends before the bytes it needs
+    BitmapNotValid,        // not a BMP this reader decodes
+    NotAPhoneFile,         // subject: the file name
+    SystemError,           // a failed system call; the text depends on the error number, and
+                           // names the file (subject) where the fault is the file's own
+    PictureNotRead,        // subject: the picture decoder's own reason, shown as it is
+    PictureCutShort,       // subject: the file name; the file ends inside the picture
+    PictureDamaged,        // subject: the file name; its data contradict themselves
     PictureFormatUnknown,  // subject: the file name; no decoder takes its content
-    PictureTooLarge,   // subject: the file name; more than kMaxPictureMegapixels
+    PictureTooLarge,       // subject: the file name; more than kMaxPictureMegapixels
+    OutputIsInput,         // the converter asked to write over the file it reads
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory
@@ -36,8 +38,9 @@ inline constexpr int kMaxPictureMegapixels = 1000;
 std::string MessageText(Fault fault, const std::string& subject, int errorNumber);
 
 // The text of a failed system call: the system error number as the editor
-// words it ("Invalid filename", "Disk full", ... "I/O error n").
-std::string IoErrorMessage(int errorNumber);
+// words it ("Invalid filename", "Disk full", ... "I/O error n"), naming
+// `fileName` where the words need a file and one is given.
+std::string IoErrorMessage(int errorNumber, const std::string& fileName = {});
 
 // The message as it is shown: with a full stop added when the last
 // character's code is greater than that of the full stop, so that "Disk full"

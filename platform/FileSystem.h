@@ -26,7 +26,19 @@ private:
 
 // How the editor words a system error number: the same few classes on both
 // systems, each system's own numbers sorted into them.
-enum class ErrorClass { InvalidName, AccessDenied, TooManyOpenFiles, DiskFull, Other };
+enum class ErrorClass {
+    InvalidName,
+    NotFound,  // no such file, or no such folder on the way to it
+    LinkLoop,
+    AccessDenied,
+    TooManyOpenFiles,
+    DiskFull,
+    FileTooLarge,  // a file-size limit
+    InUse,         // busy: a mount point, or a file another program keeps replacing
+    NoReader,      // a FIFO that nothing reads
+    BrokenPipe,    // its reader went away
+    Other
+};
 ErrorClass ClassOf(int number);
 
 // The program keeps file names as UTF-8 text; these turn it into a path and

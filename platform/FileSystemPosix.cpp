@@ -23,10 +23,10 @@ SystemError::SystemError(int number)
 ErrorClass ClassOf(int number)
 {
     switch (number) {
-    case ENOENT:
+    case ENOENT: return ErrorClass::NotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return ErrorClass::InvalidName;
+    case ENAMETOOLONG: return ErrorClass::InvalidName;
+    case ELOOP: return ErrorClass::LinkLoop;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -35,8 +35,11 @@ ErrorClass ClassOf(int number)
     case EMFILE:
     case ENFILE: return ErrorClass::TooManyOpenFiles;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ErrorClass::DiskFull;
+    case EDQUOT: return ErrorClass::DiskFull;
+    case EFBIG: return ErrorClass::FileTooLarge;
+    case EBUSY: return ErrorClass::InUse;
+    case ENXIO: return ErrorClass::NoReader;
+    case EPIPE: return ErrorClass::BrokenPipe;
     default: return ErrorClass::Other;
     }
 }

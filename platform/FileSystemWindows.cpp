@@ -31,12 +31,13 @@ ErrorClass ClassOf(int number)
 {
     switch (static_cast<DWORD>(number)) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ErrorClass::NotFound;
     case ERROR_INVALID_DRIVE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_DIRECTORY: return ErrorClass::InvalidName;
+    case ERROR_CANT_RESOLVE_FILENAME: return ErrorClass::LinkLoop;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:  // open elsewhere without sharing: POSIX's ETXTBSY
@@ -44,8 +45,12 @@ ErrorClass ClassOf(int number)
     case ERROR_TOO_MANY_OPEN_FILES: return ErrorClass::TooManyOpenFiles;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE: return ErrorClass::DiskFull;
+    case kDiskQuotaExceeded: return ErrorClass::DiskFull;
+    case ERROR_FILE_TOO_LARGE: return ErrorClass::FileTooLarge;
+    case ERROR_BUSY: return ErrorClass::InUse;
+    case ERROR_PIPE_NOT_CONNECTED: return ErrorClass::NoReader;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return ErrorClass::BrokenPipe;
     default: return ErrorClass::Other;
     }
 }

@@ -1,50 +1,94 @@
 #include "SafeFile.h"
 
-#include "FileSystem.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <optional>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tamvero::platform {
 
 namespace {
 
+// One convention: a failed system call throws SystemError at once. A step
+// that the system may refuse only for a reason that sends the save the other
+// way (in place instead of by rename) says so by returning false. Clean-up after a failure is best effort and reports
+// nothing, so that the first error is the one the user reads.
+
 [[noreturn]] void Fail(int errorNumber) { throw SystemError(errorNumber); }
+
+int Check(int result)
+{
+    if (result < 0)
+        Fail(errno);
+    return result;
+}
 
 // Owns one open descriptor; Close() reports the error that close() gives.
 class Descriptor {
 public:
+    Descriptor() = default;
     explicit Descriptor(int fd)
         : fd_(fd)
     {
     }
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
     void Close()
     {
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0 && errno != EINTR)
             Fail(errno);
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
+
+struct stat StatOf(int fd)
+{
+    struct stat info {};
+    Check(::fstat(fd, &info));
+    return info;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still leads to the open file: another save may have renamed
+// its file over the name, or removed it, since it was opened.
+bool NamesFile(const std::string& path, int fd)
+{
+    struct stat named {};
+    const struct stat opened = StatOf(fd);
+    return opened.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 && SameFile(named, opened);
+}
 
 // --- Names -------------------------------------------------------------------
 
@@ -78,10 +122,11 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// ".NAME.tamvero-XXXXXXXX.tmp" beside the target: whoever finds one left by a
-// kill sees which file it was meant to become and which program made it. Long
-// names are cut, at a character boundary, to stay within NAME_MAX.
-std::string TemporaryName(const std::string& target)
+// ".NAME.tamvero-" of ".NAME.tamvero-XXXXXXXX.tmp" beside the target: whoever
+// finds one left by a kill sees which file it was meant to become and which
+// program made it. Long names are cut, at a character boundary, to stay
+// within NAME_MAX.
+std::string TemporaryPrefix(const std::string& target)
 {
     const auto slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -92,63 +137,163 @@ std::string TemporaryName(const std::string& target)
             --cut;  // not inside a UTF-8 sequence
         base.resize(cut);
     }
+    return "." + base + ".tamvero-";
+}
+
+constexpr std::size_t kSuffixDigits = 8;
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+std::string TemporaryName(const std::string& target)
+{
     static const char digits[] = "0123456789abcdef";
     std::random_device entropy;
     std::string suffix;
-    for (unsigned value = entropy(), i = 0; i < 8; ++i, value >>= 4)
+    for (unsigned value = entropy(), i = 0; i < kSuffixDigits; ++i, value >>= 4)
         suffix += digits[value & 15];
-    return FolderOf(target) + "/." + base + ".tamvero-" + suffix + ".tmp";
+    return FolderOf(target) + "/" + TemporaryPrefix(target) + suffix + std::string(kTemporaryEnd);
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + kSuffixDigits + kTemporaryEnd.size() ||
+        !name.starts_with(prefix) || !name.ends_with(kTemporaryEnd))
+        return false;
+    const std::string_view suffix = name.substr(prefix.size(), kSuffixDigits);
+    return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // --- The system calls of a save, one small step each -------------------------
 
 // Opens an existing target for writing without waiting: a FIFO without a
-// reader gives ENXIO at once. Later writes wait as usual. -1 with errno set.
-int OpenExisting(const std::string& target)
+// reader gives ENXIO at once. Later writes wait as usual. No descriptor when
+// there is no such file (the target is then created).
+Descriptor OpenExisting(const std::string& target)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    if (fd < 0 && errno == ENOENT)
+        return {};
+    Descriptor file(Check(fd));
+    Check(::fcntl(fd, F_SETFL, Check(::fcntl(fd, F_GETFL)) & ~O_NONBLOCK));
+    return file;
 }
 
-// A new file beside `target` with `mode` from its creation, so that nobody it is
-// not meant for can read it at any point. Unnamed (O_TMPFILE) where the file
-// system allows, so that a kill leaves nothing; else named, and `name` says
-// which. -1 with errno set when the folder refuses it.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+// A file-size limit (ulimit -f) stops a write halfway, with SIGXFSZ or
+// EFBIG; it is checked before anything is written.
+void CheckSizeLimit(std::size_t length)
 {
-    name.clear();
-    const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return unnamed;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName(target);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    name.clear();
-    errno = EEXIST;
-    return -1;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        length > limit.rlim_cur)
+        Fail(EFBIG);
 }
 
-// Gives an unnamed file the name `path`; fails with EEXIST when it is taken.
-int LinkUnnamed(int fd, const std::string& path)
+// Whether a file can be renamed into, and its temporary file removed from,
+// `folder`: an append-only or immutable folder takes new names but lets none
+// go, so a temporary file could never be removed again.
+bool CanRenameIn(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // the creation of the temporary file says why
+    int flags = 0;
+    const bool locked =
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+    ::close(fd);
+    return !locked;
+}
+
+// Whether the open file is a mount point of its own, as a file bind-mounted
+// into a container is: rename cannot replace it (EBUSY).
+bool IsMountPoint(int fd)
+{
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx info {};
+    return ::statx(fd, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+           (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+// Removes the temporary files that earlier saves of `target` left when they
+// were killed: those of this program's naming that no running save holds
+// (each save holds an flock on its own). Best effort.
+void RemoveLeftovers(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name, prefix))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int fd =
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            SameFile(opened, named))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Links an unnamed file under `path`; false when the name is taken.
+bool TryLink(int fd, const std::string& path)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT)
-        return -1;
-    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);  // no /proc
+        return true;
+    if (errno == ENOENT)  // no /proc
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+    if (errno != EEXIST)
+        Fail(errno);
+    return false;
+}
+
+// A new file beside `target` with `mode` from its creation, so that nobody it is
+// not meant for can read it at any point, and locked while it is in use, so
+// that another save does not take it for a leftover. Unnamed (O_TMPFILE)
+// where the file system allows, so that a kill leaves nothing; else named,
+// and `name` says which.
+Descriptor CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+{
+    name.clear();
+    const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        Descriptor file(unnamed);
+        ::flock(unnamed,
+                LOCK_EX);  // nobody else can open it yet; a file system without locks is fine
+        return file;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        Fail(errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            name.clear();
+            Fail(errno);
+        }
+        Descriptor file(fd);
+        // Between the creation and the lock another save may have removed it
+        // as a leftover: then it is no longer named, and a new one is made.
+        if ((::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) && NamesFile(name, fd))
+            return file;
+    }
+    name.clear();
+    Fail(EEXIST);
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes)
@@ -297,11 +442,14 @@ bool CarryIdentity(int temporary, int target, const struct stat& old)
 }
 
 // Reserves `length` bytes for the file, so that a full disk fails here and
-// not halfway through overwriting it. False where the file system cannot
-// reserve (ramfs, some network file systems); else throws on failure, with
-// the file cut back to `oldLength` if the attempt grew it.
-bool Reserve(int fd, off_t oldLength, off_t length)
+// not halfway through overwriting it; also for a shorter file, whose old
+// blocks may be holes. False where the file system cannot reserve (ramfs,
+// some network file systems); else throws on failure, with the file cut back
+// to `oldLength` if the attempt grew it.
+bool TryReserve(int fd, off_t oldLength, off_t length)
 {
+    if (length == 0)
+        return true;
     const int error = ::posix_fallocate(fd, 0, length);
     if (error == 0)
         return true;
@@ -317,18 +465,25 @@ bool Reserve(int fd, off_t oldLength, off_t length)
 
 // --- The two ways ------------------------------------------------------------
 
-// Rewrites the open target itself: the new length reserved, the bytes, then
-// the cut to length, so a shorter file leaves no old tail.
-void WriteInPlace(Descriptor& file, const struct stat& old, std::span<const std::uint8_t> bytes)
+// Rewrites the open target itself, with the window in which a kill mixes old
+// and new bytes as short as it can be: the length reserved, the whole file in
+// one write, then the cut to length, so a shorter file leaves no old tail.
+void WriteInPlace(int fd, const struct stat& old, std::span<const std::uint8_t> bytes)
 {
     const auto length = static_cast<off_t>(bytes.size());
-    if (length > old.st_size)
-        Reserve(file.get(), old.st_size, length);
-    WriteAll(file.get(), bytes);
-    if (::ftruncate(file.get(), length) != 0)
-        Fail(errno);
-    Sync(file.get());
-    file.Close();
+    TryReserve(fd, old.st_size, length);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(written < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
+    Check(::ftruncate(fd, length));
+    Sync(fd);
 }
 
 // Removes the temporary file's name. A sticky folder lets only a file's owner
@@ -342,36 +497,30 @@ void RemoveName(int fd, const std::string& name)
 }
 
 // Names the finished temporary file `target`. `replace` allows an existing
-// target to be replaced. Returns 0 or the error number; the temporary file is
-// then left unnamed again, or removed.
-int Publish(int fd, std::string& name, const std::string& target, bool replace)
+// target to be replaced. On failure the temporary file is left unnamed
+// again, or removed.
+void Publish(int fd, std::string& name, const std::string& target, bool replace)
 {
     if (name.empty()) {
-        if (!replace && LinkUnnamed(fd, target) == 0)
-            return 0;
-        if (!replace && errno != EEXIST)
-            return errno;
+        if (!replace && TryLink(fd, target))
+            return;
         // Someone else created the target meanwhile, or it is to be replaced:
         // rename cannot take an unnamed file, so it is named first.
-        for (int attempt = 0;; ++attempt) {
-            name = TemporaryName(target);
-            if (LinkUnnamed(fd, name) == 0)
-                break;
-            if (errno != EEXIST || attempt == 99) {
-                const int error = errno;
-                name.clear();
-                return error;
-            }
+        for (int attempt = 0; name.empty(); ++attempt) {
+            if (attempt == 100)
+                Fail(EEXIST);
+            const std::string candidate = TemporaryName(target);
+            if (TryLink(fd, candidate))
+                name = candidate;
         }
     }
     if (::rename(name.c_str(), target.c_str()) != 0) {
         const int error = errno;
         RemoveName(fd, name);
         name.clear();
-        return error;
+        Fail(error);
     }
     name.clear();
-    return 0;
 }
 
 // Removes a named temporary file on every way out but success.
@@ -388,16 +537,15 @@ public:
         if (!name_.empty())
             RemoveName(file_.get(), name_);
     }
-    bool created() const { return file_.get() >= 0; }
     int get() const { return file_.get(); }
     void Write(std::span<const std::uint8_t> bytes)
     {
         WriteAll(file_.get(), bytes);
         Sync(file_.get());
     }
-    int Publish(const std::string& target, bool replace)
+    void Publish(const std::string& target, bool replace)
     {
-        return platform::Publish(file_.get(), name_, target, replace);
+        platform::Publish(file_.get(), name_, target, replace);
     }
     void Close() { file_.Close(); }
 
@@ -406,48 +554,104 @@ private:
     Descriptor file_;
 };
 
+bool IsOneOf(int number, std::initializer_list<int> numbers)
+{
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
 // A target that does not exist yet. The new file takes the mode a plain
 // create gives (0666 less the umask, or the folder's default ACL) from the
-// start: there is no old content to protect.
-void CreateNew(const std::string& target, std::span<const std::uint8_t> bytes)
+// start: there is no old content to protect. False when another program
+// created the file meanwhile in a folder that takes no renames.
+bool CreateNew(const std::string& target, std::span<const std::uint8_t> bytes)
 {
+    const std::string folder = FolderOf(target);
+    if (!CanRenameIn(folder)) {
+        // Written straight: a temporary file could not be removed again.
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            return false;
+        Descriptor file(Check(fd));
+        WriteAll(file.get(), bytes);
+        Sync(file.get());
+        file.Close();
+        return true;
+    }
+    RemoveLeftovers(target);
     TemporaryFile file(target, 0666);
-    if (!file.created())
-        Fail(errno);
     file.Write(bytes);
-    if (const int error = file.Publish(target, false))
-        Fail(error);
+    file.Publish(target, false);
     file.Close();
-    SyncFolder(FolderOf(target));
+    SyncFolder(folder);
+    return true;
 }
 
 // The rename way for an existing regular file. False, with nothing changed,
 // when it cannot keep the target's identity or the folder refuses it: the
 // caller then writes in place.
-bool ReplaceByRename(const std::string& target, int targetFd, const struct stat& old,
-                     std::span<const std::uint8_t> bytes)
+bool TryReplaceByRename(const std::string& target, int targetFd, const struct stat& old,
+                        std::span<const std::uint8_t> bytes)
 {
-    if (old.st_nlink != 1)
-        return false;  // a rename would split the links
-    TemporaryFile file(target, 0600);
-    if (!file.created()) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS)
+    const std::string folder = FolderOf(target);
+    if (old.st_nlink != 1 || IsMountPoint(targetFd) || !CanRenameIn(folder))
+        return false;  // a rename would split the links, or cannot be made
+    RemoveLeftovers(target);
+    std::optional<TemporaryFile> file;
+    try {
+        file.emplace(target, 0600);
+    } catch (const SystemError& e) {
+        if (IsOneOf(e.number(), {EACCES, EPERM, EROFS}))
             return false;
-        Fail(errno);
+        throw;
     }
-    if (!CarryIdentity(file.get(), targetFd, old))
+    if (!CarryIdentity(file->get(), targetFd, old))
         return false;
-    file.Write(bytes);
-    // A sticky folder refuses to replace another user's file (EPERM) even
-    // when the file itself is writable.
-    if (const int error = file.Publish(target, true)) {
-        if (error == EPERM)
+    file->Write(bytes);
+    try {
+        file->Publish(target, true);
+    } catch (const SystemError& e) {
+        // A sticky folder refuses to replace another user's file (EPERM) even
+        // when the file itself is writable; a mount point refuses any rename
+        // (EBUSY, or EXDEV from another file system).
+        if (IsOneOf(e.number(), {EPERM, EBUSY, EXDEV}))
             return false;
-        Fail(error);
+        throw;
     }
-    file.Close();
-    SyncFolder(FolderOf(target));
+    file->Close();
+    SyncFolder(folder);
     return true;
+}
+
+// One attempt from the name. False when the name stopped leading to the file
+// opened (another save renamed its own over it): nothing written then is
+// kept, and the caller starts again.
+bool SaveOnce(const std::string& fileName, std::span<const std::uint8_t> bytes)
+{
+    Descriptor file = OpenExisting(fileName);
+    if (!file.valid()) {
+        CheckSizeLimit(bytes.size());
+        return CreateNew(ResolveLinks(fileName), bytes);  // a dangling link: the file it names
+    }
+    const struct stat old = StatOf(file.get());
+    if (!S_ISREG(old.st_mode)) {
+        WriteAll(file.get(), bytes);  // a device, a FIFO: a stream, not a file to replace
+        file.Close();
+        return true;
+    }
+    CheckSizeLimit(bytes.size());
+    // Resolved only for a regular file: /dev/stdout leads to "pipe:[N]".
+    const std::string target = ResolveLinks(fileName);
+    if (!NamesFile(target, file.get()))
+        return false;
+    if (TryReplaceByRename(target, file.get(), old, bytes))
+        return true;
+    if (!NamesFile(target, file.get()))
+        return false;
+    WriteInPlace(file.get(), old, bytes);
+    const bool kept = NamesFile(target, file.get());
+    file.Close();
+    return kept;
 }
 
 }  // namespace
@@ -456,24 +660,12 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
 {
     if (fileName.empty())
         Fail(ENOENT);
-    const std::string target = ResolveLinks(fileName);
-
-    Descriptor file(OpenExisting(target));
-    if (file.get() < 0) {
-        if (errno == ENOENT)
-            return CreateNew(target, bytes);
-        Fail(errno);
-    }
-    struct stat old {};
-    if (::fstat(file.get(), &old) != 0)
-        Fail(errno);
-    if (!S_ISREG(old.st_mode)) {
-        WriteAll(file.get(), bytes);  // a device, a FIFO: a stream, not a file to replace
-        file.Close();
-        return;
-    }
-    if (!ReplaceByRename(target, file.get(), old, bytes))
-        WriteInPlace(file, old, bytes);
+    // Another program replacing the file again and again is a conflict, not
+    // a reason to wait for ever.
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (SaveOnce(fileName, bytes))
+            return;
+    Fail(EBUSY);
 }
 
 }  // namespace tamvero::platform

@@ -13,10 +13,7 @@ namespace tamvero::platform {
 
 namespace {
 
-[[noreturn]] void Fail(DWORD error)
-{
-    throw SystemError(static_cast<int>(error));
-}
+[[noreturn]] void Fail(DWORD error) { throw SystemError(static_cast<int>(error)); }
 
 [[noreturn]] void FailLast() { Fail(::GetLastError()); }
 

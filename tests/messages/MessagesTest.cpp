@@ -15,8 +15,12 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kDiskFull = ERROR_DISK_FULL;
+constexpr int kNoFolder = ERROR_PATH_NOT_FOUND;
+constexpr int kNoReader = ERROR_PIPE_NOT_CONNECTED;
 #else
 constexpr int kDiskFull = ENOSPC;
+constexpr int kNoFolder = ENOENT;
+constexpr int kNoReader = ENXIO;
 #endif
 
 struct FaultCase {
@@ -49,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{Fault::NotAPhoneFile, "x.scr", 0,
                   "x.scr is not a picture message, operator logo, screen or menu file"},
         FaultCase{Fault::SystemError, "", kDiskFull, "Disk full"},
+        FaultCase{Fault::SystemError, "out/x.scr", kDiskFull, "Disk full"},
+        FaultCase{Fault::SystemError, "gone/x.scr", kNoFolder,
+                  "The folder of gone/x.scr does not exist"},
+        FaultCase{Fault::SystemError, "", kNoFolder, "Invalid filename"},
+        FaultCase{Fault::SystemError, "pipe", kNoReader, "No program is reading from pipe"},
+        FaultCase{Fault::OutputIsInput, "photo.png", 0, "OUTPUT is the INPUT file"},
         FaultCase{Fault::PictureNotRead, "Unsupported image format", 0,
                   "Unsupported image format"}));
 
@@ -68,6 +78,12 @@ TEST(IoErrorMessage, WindowsErrorCodesBecomeTheEditorsMessages)
              {ERROR_DISK_FULL, "Disk full"},
              {ERROR_HANDLE_DISK_FULL, "Disk full"},
              {1295, "Disk full"},  // ERROR_DISK_QUOTA_EXCEEDED
+             {ERROR_FILE_TOO_LARGE, "File too large"},
+             {ERROR_BUSY, "The file is in use"},
+             {ERROR_PIPE_NOT_CONNECTED, "No program is reading from the file"},
+             {ERROR_BROKEN_PIPE, "Broken pipe"},
+             {ERROR_NO_DATA, "Broken pipe"},
+             {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
              {ERROR_CRC, "I/O error 23"},
              {ERROR_NOT_READY, "I/O error 21"}})
         EXPECT_EQ(IoErrorMessage(static_cast<int>(error)), message) << error;
@@ -76,23 +92,26 @@ TEST(IoErrorMessage, WindowsErrorCodesBecomeTheEditorsMessages)
 #else
 TEST(IoErrorMessage, SystemErrorsBecomeTheEditorsMessages)
 {
-    for (auto [error, message] :
-         std::initializer_list<std::pair<int, const char*>>{{ENOENT, "Invalid filename"},
-                                                            {ENOTDIR, "Invalid filename"},
-                                                            {ENAMETOOLONG, "Invalid filename"},
-                                                            {ELOOP, "Invalid filename"},
-                                                            {EACCES, "File access denied"},
-                                                            {EPERM, "File access denied"},
-                                                            {EROFS, "File access denied"},
-                                                            {EISDIR, "File access denied"},
-                                                            {ETXTBSY, "File access denied"},
-                                                            {EMFILE, "Too many open files"},
-                                                            {ENFILE, "Too many open files"},
-                                                            {ENOSPC, "Disk full"},
-                                                            {EDQUOT, "Disk full"},
-                                                            {EFBIG, "Disk full"},
-                                                            {EIO, "I/O error 5"},
-                                                            {EBUSY, "I/O error 16"}})
+    for (auto [error, message] : std::initializer_list<std::pair<int, const char*>>{
+             {ENOENT, "Invalid filename"},
+             {ENOTDIR, "Invalid filename"},
+             {ENAMETOOLONG, "Invalid filename"},
+             {ELOOP, "Too many levels of symbolic links"},
+             {EACCES, "File access denied"},
+             {EPERM, "File access denied"},
+             {EROFS, "File access denied"},
+             {EISDIR, "File access denied"},
+             {ETXTBSY, "File access denied"},
+             {EMFILE, "Too many open files"},
+             {ENFILE, "Too many open files"},
+             {ENOSPC, "Disk full"},
+             {EDQUOT, "Disk full"},
+             {EFBIG, "File too large"},
+             {EBUSY, "The file is in use"},
+             {ENXIO, "No program is reading from the file"},
+             {EPIPE, "Broken pipe"},
+             {EIO, "I/O error 5"},
+             {EAGAIN, "I/O error 11"}})
         EXPECT_EQ(IoErrorMessage(error), message) << error;
 }
 #endif

@@ -107,8 +107,8 @@ TEST_F(FileSystemTest, FailuresCarryTheSystemsNumber)
         }
         return ErrorClass::Other;
     };
-    EXPECT_EQ(classOfOpening(folder_ / "missing.bmp"), ErrorClass::InvalidName);
-    EXPECT_EQ(classOfOpening(folder_ / "no-folder" / "missing.bmp"), ErrorClass::InvalidName);
+    EXPECT_EQ(classOfOpening(folder_ / "missing.bmp"), ErrorClass::NotFound);
+    EXPECT_EQ(classOfOpening(folder_ / "no-folder" / "missing.bmp"), ErrorClass::NotFound);
     // A folder opens on POSIX but is refused here as on Windows.
     EXPECT_EQ(classOfOpening(folder_), ErrorClass::AccessDenied);
 }

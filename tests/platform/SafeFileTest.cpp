@@ -74,7 +74,7 @@ TEST_F(SafeFileTest, NamesThatCannotBeCreatedFailCleanly)
     EXPECT_EQ(SaveMessage(""), "Invalid filename");
     EXPECT_EQ(SaveMessage(folder_ / std::string(300, 'n')), "Invalid filename");
     fs::create_symlink("loop", folder_ / "loop");
-    EXPECT_EQ(SaveMessage(folder_ / "loop"), "Invalid filename");
+    EXPECT_EQ(SaveMessage(folder_ / "loop"), "Too many levels of symbolic links");
     fs::create_directories(folder_ / "folder" / "inside");
     EXPECT_EQ(SaveMessage(folder_ / "folder"), "File access denied");
     EXPECT_TRUE(fs::is_directory(folder_ / "folder" / "inside"));
@@ -326,7 +326,7 @@ TEST_F(SafeFileTest, FifoOrSocketWithoutReaderIsAnErrorNotAWait)
 {
     const fs::path fifo = folder_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    EXPECT_EQ(InChild([&] { return SaveMessage(fifo); }, 5), "I/O error 6");  // ENXIO
+    EXPECT_EQ(InChild([&] { return SaveMessage(fifo); }, 5), "No program is reading from the file");
 
     const fs::path socketPath = folder_ / "socket";
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -334,7 +334,8 @@ TEST_F(SafeFileTest, FifoOrSocketWithoutReaderIsAnErrorNotAWait)
     address.sun_family = AF_UNIX;
     socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(InChild([&] { return SaveMessage(socketPath); }, 5), "I/O error 6");
+    EXPECT_EQ(InChild([&] { return SaveMessage(socketPath); }, 5),
+              "No program is reading from the file");
     ::close(listener);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"fifo", "socket"}));
 }
@@ -372,10 +373,11 @@ protected:
     // run here and `limit` there; `extra` is what else the folder then holds.
     void CheckOldFileSurvives(const fs::path& disk, const std::vector<std::uint8_t>& bytes,
                               const std::function<void()>& fill, const std::function<void()>& limit,
-                              std::vector<std::string> extra = {})
+                              const std::string& message, std::vector<std::string> extra = {},
+                              const std::string& oldText = kOld)
     {
         const fs::path target = disk / "screen";
-        WriteOld(target);
+        WriteText(target, oldText);
         extra.push_back("screen");
         if (GetParam().way == Way::HardLink) {
             fs::create_hard_link(target, disk / "link");
@@ -393,25 +395,40 @@ protected:
                           DropRoot();
                       return SaveMessage(target, bytes);
                   }),
-                  "Disk full");
+                  message);
         ::chmod(disk.c_str(), 0755);
-        EXPECT_EQ(ReadText(target), kOld);
+        EXPECT_EQ(ReadText(target), oldText);
         std::sort(extra.begin(), extra.end());
         EXPECT_EQ(Entries(disk), extra);
     }
 };
 
 // The stand-in that works anywhere: a file-size limit, under which a file
-// stops growing as on a full disk (EFBIG).
+// stops growing (SIGXFSZ, or EFBIG where the signal is ignored).
+std::function<void()> LimitFileSize(rlim_t bytes, bool ignoreSignal)
+{
+    return [=] {
+        if (ignoreSignal)
+            std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
 TEST_P(FullDiskTest, FileSizeLimitLeavesTheOldFileWhole)
 {
     CheckOldFileSurvives(
-        folder_, kNew, [] {},
-        [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{100, 100};  // a file stops growing at 100 bytes
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        folder_, kNew, [] {}, LimitFileSize(100, true), "File too large");
+}
+
+// The limit is checked before the first byte changes: also when the new file
+// is shorter than the old one (nothing to reserve), and with the signal's
+// default action, which would end the program halfway.
+TEST_P(FullDiskTest, FileSizeLimitIsCheckedBeforeAShorterFileIsWritten)
+{
+    CheckOldFileSurvives(
+        folder_, std::vector<std::uint8_t>(901, 0x5A), [] {}, LimitFileSize(500, false),
+        "File too large", {}, std::string(1500, 'o'));
 }
 
 // A real full file system: a 64 KB tmpfs, mounted in a mount namespace of this
@@ -431,7 +448,8 @@ TEST_P(FullDiskTest, FullTmpfsLeavesTheOldFileWhole)
             filler.flush();
     };
     // Longer than the old file's one page, so it needs a page there is not.
-    CheckOldFileSurvives(disk, std::vector<std::uint8_t>(10000, 0x5A), fill, [] {}, {"~filler"});
+    CheckOldFileSurvives(disk, std::vector<std::uint8_t>(10000, 0x5A), fill, [] {}, "Disk full",
+                         {"~filler"});
     ::umount(disk.c_str());
 }
 
