@@ -6,7 +6,8 @@
 
 namespace tamvero {
 
-std::string MessageText(Fault fault, const std::string& subject, int errorNumber)
+std::string MessageText(Fault fault, const std::string& subject, int errorNumber,
+                        const std::string& detail)
 {
     switch (fault) {
     case Fault::UnknownExtension: return "Unknown picture file extension (." + subject + ")";
@@ -26,6 +27,7 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
         return "Cannot read picture " + subject + ": the picture is larger than " +
                std::to_string(kMaxPictureMegapixels) + " megapixels";
     case Fault::OutputIsInput: return "OUTPUT is the INPUT file";
+    case Fault::PictureNotValid: return "Cannot read " + subject + ": " + detail;
     }
     return {};
 }
@@ -84,6 +86,14 @@ Error::Error(Fault fault, std::string subject, int errorNumber)
       fault_(fault),
       subject_(std::move(subject)),
       errorNumber_(errorNumber)
+{
+}
+
+Error::Error(Fault fault, std::string subject, const std::string& detail)
+    : std::runtime_error(MessageText(fault, subject, 0, detail)),
+      fault_(fault),
+      subject_(std::move(subject)),
+      errorNumber_(0)
 {
 }
 

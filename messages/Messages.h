@@ -28,6 +28,7 @@ enum class Fault {
     PictureFormatUnknown,  // subject: the file name; no decoder takes its content
     PictureTooLarge,       // subject: the file name; more than kMaxPictureMegapixels
     OutputIsInput,         // the converter asked to write over the file it reads
+    PictureNotValid,       // subject: the file name; detail: what breaks its format
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory
@@ -35,7 +36,8 @@ enum class Fault {
 inline constexpr int kMaxPictureMegapixels = 1000;
 
 // The text of a fault, without a final full stop.
-std::string MessageText(Fault fault, const std::string& subject, int errorNumber);
+std::string MessageText(Fault fault, const std::string& subject, int errorNumber,
+                        const std::string& detail = {});
 
 // The text of a failed system call: the system error number as the editor
 // words it ("Invalid filename", "Disk full", ... "I/O error n"), naming
@@ -53,6 +55,8 @@ std::string WithFullStop(std::string message);
 class Error : public std::runtime_error {
 public:
     explicit Error(Fault fault, std::string subject = {}, int errorNumber = 0);
+    // A fault that needs words of its own beside the subject (PictureNotValid).
+    Error(Fault fault, std::string subject, const std::string& detail);
 
     Fault fault() const { return fault_; }
     // The file name or extension the text names; empty for the other faults.
