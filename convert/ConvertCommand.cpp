@@ -44,8 +44,8 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 }
 
 // The options that take a value, "--name VALUE" or "--name=VALUE".
-constexpr const char* kValueOptions[] = {"--frames",    "--dither",     "--fit",
-                                         "--threshold", "--brightness", "--contrast"};
+constexpr const char* kValueOptions[] = {"--frames",     "--dither",   "--fit",    "--threshold",
+                                         "--brightness", "--contrast", "--netcode"};
 
 // A file of the kind as the messages name it, in the phone file reader's words.
 const char* KindWords(DocumentKind kind)
@@ -104,18 +104,27 @@ std::optional<DocumentKind> KindFromName(const std::string& name)
 
 std::string ConvertUsage()
 {
-    return "Usage: tamvero-convert [--frames N] [PICTURE OPTIONS] KIND INPUT OUTPUT\n"
+    return "Usage: tamvero-convert [--frames N] [--netcode MCC-MNC] [--plain]\n"
+           "                      [PICTURE OPTIONS] KIND INPUT OUTPUT\n"
            "Converts a picture for the LG B1300 handset, as the editor's Import (or Import\n"
-           "picture) and Save as do, or a handset file back into a BMP.\n"
+           "picture), Open and Save as do, or a handset file back into a BMP or one of\n"
+           "the phone-logo formats.\n"
            "  KIND         picture-message (72 x 28), operator-logo (72 x 14),\n"
            "               screen (112 x 64) or menu (90 x 40)\n"
-           "  INPUT        a handset file of that KIND (told apart by its content), or a\n"
-           "               BMP file, whose top-left corner is taken: pure black pixels\n"
-           "               stay black, every other colour becomes white; with any picture\n"
-           "               option, a picture in any format the editor reads (PNG, JPEG,\n"
-           "               GIF, BMP, WebP, TIFF, ...), scaled and dithered\n"
-           "  OUTPUT       a handset file, or a 1-bit black and white BMP when the name\n"
-           "               ends in .bmp\n"
+           "  INPUT        a handset file of that KIND (told apart by its content); a\n"
+           "               picture in one of the formats below, read exactly and placed\n"
+           "               at the top left; or a BMP file, whose top-left corner is taken:\n"
+           "               pure black pixels stay black, every other colour becomes white;\n"
+           "               with any picture option, a picture in any format the editor\n"
+           "               reads (PNG, JPEG, GIF, BMP, WebP, TIFF, ...), scaled and dithered\n"
+           "  OUTPUT       a handset file, a 1-bit black and white BMP when the name ends\n"
+           "               in .bmp, or one of these formats by its extension:\n"
+           "               .nol operator logo, .ngg group graphic, .nlm logo manager,\n"
+           "               .nsl startup logo (84 x 48), .npm picture message, .otb OTA\n"
+           "               bitmap, .wbmp WAP bitmap, .pbm portable bitmap, .png\n"
+           "  --netcode MCC-MNC   the operator stored in a .nol, and in a .nlm of an\n"
+           "               operator-logo [000-00]\n"
+           "  --plain      write a .pbm as plain text (P1) instead of raw (P4)\n"
            "  --frames N   frame count stored in a screen or menu file, 0 to 255 (default:\n"
            "               INPUT's own count, or 19 for screen and 4 for menu; ignored for\n"
            "               the other kinds and for a BMP OUTPUT)\n"
@@ -182,6 +191,8 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     std::vector<std::string> positional;
     std::optional<int> frames;
     std::optional<OneBitOptions> picture;
+    NetworkCode network;
+    bool plain = false;
     std::vector<std::string> seen;
     bool ditherGiven = false;
     bool optionsEnded = false;
@@ -216,11 +227,24 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
                 }
             }
         }
-        if (!takesValue && arg != "--invert")
+        if (!takesValue && arg != "--invert" && arg != "--plain")
             return UsageError("unknown option " + arg);
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
             return UsageError(name + " given twice");
         seen.push_back(name);
+        // The options of the written file, not of Import picture.
+        if (name == "--netcode") {
+            const std::optional<NetworkCode> code = ParseNetworkCode(value);
+            if (!code || value.find('-') == std::string::npos)
+                return UsageError("--netcode takes MCC-MNC, 0-999 and 0-99, not \"" + value +
+                                  "\"");
+            network = *code;
+            continue;
+        }
+        if (name == "--plain") {
+            plain = true;
+            continue;
+        }
         ditherGiven = ditherGiven || name == "--dither";
         std::string error;
         TakeOption(name, value, frames, picture, error);
@@ -247,6 +271,8 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     if (HasFrameCount(*kind))
         request.frames = frames;
     request.picture = picture;
+    request.network = network;
+    request.plain = plain;
     request.input = positional[1];
     request.output = positional[2];
     ParsedArgs parsed;
@@ -264,6 +290,8 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                 document,
                 DecodePictureFor(input, document.width(), document.height(), picture->fit),
                 *picture);
+        else if (FormatFromName(input))
+            PlacePicture(document, ReadOneBitPicture(input));
         else
             ImportBitmap(document, input);
         return {};
@@ -274,12 +302,18 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
     return {true, OpenPhoneFile(document, *file)};
 }
 
-void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount)
+void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount,
+                const NetworkCode& network, bool plain)
 {
-    if (IsBmpName(output))
+    if (IsBmpName(output)) {
         SaveFile(output, EncodeBmp1(document.width(), document.height(), document.Pixels()));
-    else
+    } else if (const std::optional<OneBitFormat> format = FormatFromName(output)) {
+        ExportDocument(document, output,
+                       plain && *format == OneBitFormat::Pbm ? OneBitFormat::PlainPbm : *format,
+                       network);
+    } else {
         WritePhoneFile(document, output, frameCount);
+    }
 }
 
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -300,7 +334,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         try {
-            ExportFrom(document, request.output, frameCount);
+            ExportFrom(document, request.output, frameCount, request.network, request.plain);
         } catch (const IoError& e) {
             // A write error names OUTPUT, as command-line tools do.
             err << "tamvero-convert: " << request.output << ": " << WithFullStop(e.what()) << "\n";

@@ -8,6 +8,7 @@
 
 #include "Dither.h"
 #include "DocumentKind.h"
+#include "OneBitFormats.h"
 #include "PhoneDocument.h"
 
 #include <iosfwd>
@@ -32,6 +33,10 @@ struct ConvertRequest {
     // --invert: INPUT is a picture of any format the editor's Import picture
     // reads, scaled and dithered as its panel would with these settings.
     std::optional<OneBitOptions> picture;
+    // --netcode: the operator of a NOL or an NLM operator logo written.
+    NetworkCode network;
+    // --plain: a PBM written as P1.
+    bool plain = false;
     std::string input;
     std::string output;
 };
@@ -68,17 +73,21 @@ struct LoadedInput {
 // Fills the document from INPUT, told apart by its content whatever its name:
 // a phone file is opened as the editor's Open does and must be of the
 // document's kind (else KindMismatch); an INPUT that exists but cannot be
-// read gives "Cannot open file NAME" (IoError); anything else goes through
-// the editor's Import (ImportBitmap), or, given picture options, its Import
-// picture, so that a picture's messages are the editor's too. Throws
+// read gives "Cannot open file NAME" (IoError); given picture options, any
+// picture goes through the editor's Import picture; else a name with one of
+// the one-bit formats' extensions is read exactly and placed as Open places
+// it (PlacePicture), and anything else goes through the editor's Import
+// (ImportBitmap), so that a picture's messages are the editor's too. Throws
 // KindMismatch, IoError or PictureError.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture = std::nullopt);
 
-// Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), else
-// the editor's Save as with frameCount. Either replaces an existing file only
+// Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), a
+// file of the one-bit format its extension names (the editor's Export), else
+// the editor's Save as with frameCount. Each replaces an existing file only
 // once the new one is complete. Throws IoError.
-void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount);
+void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount,
+                const NetworkCode& network = {}, bool plain = false);
 
 // The whole command; returns the exit status.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,7 +1,9 @@
 #include "DocumentOperations.h"
 
 #include "BmpReader.h"
+#include "IoError.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tamvero {
@@ -44,6 +46,66 @@ int OpenPhoneFile(PhoneDocument& document, const PhoneFileContents& file)
     ResetDocument(document);
     document.AssignPixels(file.black);
     return file.frameCount;
+}
+
+std::optional<DocumentKind> KindOfSize(int width, int height)
+{
+    for (DocumentKind kind : kAllKinds)
+        if (LayoutOf(kind).width == width && LayoutOf(kind).height == height)
+            return kind;
+    return std::nullopt;
+}
+
+void PlacePicture(PhoneDocument& document, const OneBitPicture& picture)
+{
+    if (picture.black.size() != static_cast<std::size_t>(picture.width) *
+                                    static_cast<std::size_t>(picture.height))
+        throw std::invalid_argument("PlacePicture: the pixels are not of the picture's size");
+    std::vector<std::uint8_t> black(document.Pixels().size(), 0);
+    const int width = std::min(picture.width, document.width());
+    const int height = std::min(picture.height, document.height());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            black[static_cast<std::size_t>(y * document.width() + x)] =
+                picture.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                              static_cast<std::size_t>(x)];
+    ResetDocument(document);
+    document.AssignPixels(black);
+}
+
+OpenedFile ReadOpenedFile(const std::string& fileName)
+{
+    OpenedFile opened;
+    try {
+        opened.phoneFile = ReadPhoneFile(fileName);
+    } catch (const IoError& e) {
+        if (e.fault() != Fault::NotAPhoneFile || !FormatFromName(fileName))
+            throw;
+        opened.picture = ReadOneBitPicture(fileName);
+    }
+    return opened;
+}
+
+bool StoresNetworkCode(DocumentKind kind, OneBitFormat format)
+{
+    return format == OneBitFormat::Nol ||
+           (format == OneBitFormat::Nlm && kind == DocumentKind::OperatorLogo);
+}
+
+std::vector<std::uint8_t> EncodeDocument(const PhoneDocument& document, OneBitFormat format,
+                                         const NetworkCode& network)
+{
+    OneBitFields fields;
+    fields.network = network;
+    fields.nlmType =
+        document.kind() == DocumentKind::OperatorLogo ? NlmType::OperatorLogo : NlmType::Picture;
+    return EncodeOneBit(format, document.width(), document.height(), document.Pixels(), fields);
+}
+
+void ExportDocument(const PhoneDocument& document, const std::string& fileName,
+                    OneBitFormat format, const NetworkCode& network)
+{
+    SaveFile(fileName, EncodeDocument(document, format, network));
 }
 
 }  // namespace tamvero

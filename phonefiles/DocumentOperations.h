@@ -5,10 +5,13 @@
 
 #include "BmpReader.h"
 #include "Dither.h"
+#include "OneBitFormats.h"
 #include "PhoneDocument.h"
 #include "PhoneFile.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tamvero {
 
@@ -37,5 +40,37 @@ void ImportPicture(PhoneDocument& document, const ScaledPicture& page,
 // one). Throws std::invalid_argument, changing nothing, when the file is of
 // another kind.
 int OpenPhoneFile(PhoneDocument& document, const PhoneFileContents& file);
+
+// Open of a one-bit picture (NOL, PBM, ...): the kind whose page has the
+// picture's size, nullopt for any other size (it then goes onto the active
+// page).
+std::optional<DocumentKind> KindOfSize(int width, int height);
+
+// The document becomes the picture's top-left corner, placed as Import
+// places a BMP: what lies beyond the picture is white, header defaults.
+void PlacePicture(PhoneDocument& document, const OneBitPicture& picture);
+
+// What Open reads: a phone file, told apart by its content whatever its
+// name, or else a one-bit picture of the format its extension names.
+struct OpenedFile {
+    std::optional<PhoneFileContents> phoneFile;
+    std::optional<OneBitPicture> picture;
+};
+// Throws IoError for a file that cannot be read or is neither (the phone
+// file reader's words), PictureError for a broken picture.
+OpenedFile ReadOpenedFile(const std::string& fileName);
+
+// Export: the document's pixels as a file of `format`. An NLM is an
+// operator logo for that page, a picture otherwise; the network code goes
+// into a NOL and an NLM operator logo.
+std::vector<std::uint8_t> EncodeDocument(const PhoneDocument& document, OneBitFormat format,
+                                         const NetworkCode& network = {});
+// Whether exporting the document as `format` stores a network code.
+bool StoresNetworkCode(DocumentKind kind, OneBitFormat format);
+
+// Writes EncodeDocument's bytes as `fileName`, replacing a file there only
+// once the new one is complete. Throws IoError.
+void ExportDocument(const PhoneDocument& document, const std::string& fileName,
+                    OneBitFormat format, const NetworkCode& network = {});
 
 }  // namespace tamvero
