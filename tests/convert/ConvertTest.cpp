@@ -406,12 +406,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing input", "missing.bmp", {}, "Cannot open file @."},
         // A missing INPUT gets Import's messages, the extension's first.
         FailureCase{"missing input of another extension",
-                    "missing.png",
+                    "missing.jpg",
                     {},
-                    "Unknown picture file extension (.png)"},
+                    "Unknown picture file extension (.jpg)"},
         // Ends in ')', so no full stop is added.
         FailureCase{
-            "not a bmp name", "picture.png", {'B', 'M'}, "Unknown picture file extension (.png)"},
+            "not a bmp name", "picture.jpg", {'B', 'M'}, "Unknown picture file extension (.jpg)"},
+        // A one-bit format's extension: read exactly, its fault named.
+        FailureCase{"bmp named png",
+                    "picture.png",
+                    {'B', 'M'},
+                    "Cannot read @: it is not a PNG file (it does not begin with \\x89PNG)"},
         FailureCase{"no extension", "picture", {'B', 'M'}, "Unknown picture file extension (.)"},
         FailureCase{"short file", "short.bmp", {'B', 'M', 0, 0}, "Stream read error."},
         FailureCase{"not a bitmap", "text.bmp", std::vector<std::uint8_t>(40, 'x'),
