@@ -117,7 +117,13 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
 {
     if (fileName.empty())
         Fail(ERROR_PATH_NOT_FOUND);
-    const std::filesystem::path target = platform::PathFromUtf8(fileName);
+    // ReplaceFileW fails on a bare relative name ("r.scr", wine's
+    // ERROR_INVALID_NAME): every step works on the full path instead.
+    std::error_code unresolved;
+    std::filesystem::path target =
+        std::filesystem::absolute(platform::PathFromUtf8(fileName), unresolved);
+    if (unresolved)
+        target = platform::PathFromUtf8(fileName);
 
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

@@ -211,10 +211,23 @@ install_wine_fonts() {
   done
 }
 
+# wine takes the Windows code page from the locale: in the C locale (no LANG,
+# as on a fresh Debian or in a debian:12 image) names outside ASCII do not
+# survive its conversions, so it runs in C.UTF-8 unless the caller's locale is
+# UTF-8 already.
+ensure_utf8_locale() {
+  local charmap
+  charmap=$(locale charmap 2>/dev/null || true)
+  [ "$charmap" = UTF-8 ] && return 0
+  echo "The locale's character set is ${charmap:-unknown}, not UTF-8: wine runs in C.UTF-8."
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+}
+
 # Everything up to a configured build of the preset "windows": packages, the
 # cached Qt, a wine prefix of its own.
 prepare_windows_build() {
   ensure_packages "${WINDOWS_PACKAGES[@]}"
+  ensure_utf8_locale
   ensure_mingw_qt
   ensure_mingw_libs
   export TAMVERO_WINDOWS_QT="$WINDOWS_QT" TAMVERO_WINDOWS_LIBS="$WINDOWS_LIBS"

@@ -84,6 +84,24 @@ TEST_F(SafeFileWindowsTest, NewFileWithBackslashesIsMovedIntoPlace)
     EXPECT_EQ(Entries(), std::vector<fs::path>{"new.bin"});
 }
 
+// The second save of a bare name (as in "tamvero-convert screen a.bmp
+// r.scr") replaces an existing file: the path that ReplaceFileW is given.
+TEST_F(SafeFileWindowsTest, BareRelativeNameSavesTwice)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    const std::string first = Message("r.scr");
+    std::ofstream(folder_ / "r.scr", std::ios::binary | std::ios::app) << "tail";
+    const std::string second = Message("r.scr");
+    const std::string third = Message(".\\r.scr");
+    fs::current_path(before);
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(third, "");
+    EXPECT_EQ(ReadText(folder_ / "r.scr"), std::string(kNew.begin(), kNew.end()));
+    EXPECT_EQ(Entries(), std::vector<fs::path>{"r.scr"});
+}
+
 TEST_F(SafeFileWindowsTest, RefusalsLeaveTheOldFileAndNoTemporary)
 {
     const fs::path readOnly = folder_ / "read-only.bin";
