@@ -1,20 +1,24 @@
 // tamvero-convert: see ConvertCommand.h.
+#include "Console.h"
 #include "ConvertCommand.h"
 #include "FileSystem.h"
 
 #include <exception>
-#include <iostream>
 
 namespace {
 
 int Run(std::vector<std::string> args)
 {
+    std::ostream& out = tamvero::platform::StandardOutput();
+    std::ostream& err = tamvero::platform::StandardError();
+    int status = tamvero::kConvertFailed;
     try {
-        return tamvero::RunConvert(args, std::cout, std::cerr);
+        status = tamvero::RunConvert(args, out, err);
     } catch (const std::exception& e) {  // out of memory and the like
-        std::cerr << "tamvero-convert: " << e.what() << "\n";
-        return tamvero::kConvertFailed;
+        err << "tamvero-convert: " << e.what() << "\n";
     }
+    out.flush();
+    return status;
 }
 
 }  // namespace
