@@ -1,12 +1,497 @@
+// JPEG through libjpeg-turbo, reduced by 8/M while it is decoded (the DCT's
+// own scaling), rows straight to the sink. At 1/8 a progressive file is
+// decoded from its DC scans alone, which carry all that size needs; the rest
+// of the file is still read to its end marker, so a cut file fails at every
+// size.
 #include "Decoders.h"
+#include "JpegDecoder.h"
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h uses FILE and size_t without including them
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <jpeglib.h>
+// after jpeglib.h: jconfig.h decides which of its messages exist
+#include <jerror.h>
 
 namespace tamvero {
 
-// Not written yet: a file of this format is refused like an unknown one.
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// A progressive file keeps every DCT coefficient of the picture until its
+// last scan: 128 bytes a block and component, whatever the output size.
+// Past this libjpeg would fail for want of memory, or take the machine's.
+constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
+
+enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
+
+// One decode's libjpeg state. libjpeg reports a failure by calling back; the
+// callbacks note why and jump back to the call Guarded made, and Guarded
+// throws from there, so no C++ exception crosses libjpeg's C frames.
+struct Decoder {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr monitor{};
+    std::jmp_buf jump{};
+    Failure failure = Failure::None;
+    std::exception_ptr thrown;  // by our own code inside a libjpeg callback
+    DecodeInput* input = nullptr;
+    std::uint64_t offset = 0;  // of the file's first byte not yet in `buffer`
+    bool buffered = false;     // decoding the DC scans only
+    std::array<JOCTET, kChunkBytes> buffer{};
+
+    // jpeg_create_decompress zeroes all but `err` and `client_data`, and
+    // jpeg_destroy_decompress of a zeroed struct does nothing.
+    ~Decoder() { jpeg_destroy_decompress(&cinfo); }
+};
+
+Decoder& Of(j_common_ptr cinfo) { return *static_cast<Decoder*>(cinfo->client_data); }
+Decoder& Of(j_decompress_ptr cinfo) { return *static_cast<Decoder*>(cinfo->client_data); }
+
+[[noreturn]] void Fail(Decoder& decoder, Failure failure)
+{
+    if (decoder.failure == Failure::None)
+        decoder.failure = failure;
+    std::longjmp(decoder.jump, 1);
+}
+
+[[noreturn]] void Throw(const Decoder& decoder)
+{
+    switch (decoder.failure) {
+    case Failure::CutShort: decoder.input->CutShort();
+    case Failure::NotJpeg: decoder.input->NotAPicture();
+    case Failure::Thrown: std::rethrow_exception(decoder.thrown);
+    case Failure::None:
+    case Failure::Damaged: break;
+    }
+    decoder.input->Damaged();
+}
+
+// Runs one libjpeg call; a failure inside it lands here and is thrown.
+// `call` must own nothing that needs destroying: the jump skips its frame.
+template <class Call>
+void Guarded(Decoder& decoder, const Call& call)
+{
+    if (setjmp(decoder.jump) == 0) {
+        call();
+        return;
+    }
+    Throw(decoder);
+}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    Fail(Of(cinfo), cinfo->err->msg_code == JERR_NO_SOI ? Failure::NotJpeg : Failure::Damaged);
+}
+
+// libjpeg only warns where data is lost and then makes up the rest (grey
+// blocks, a fake end marker). Those warnings fail the decode; the harmless
+// ones (stray bytes between markers, an unknown JFIF revision) and the
+// trace messages are dropped, so nothing reaches standard error.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF: Fail(Of(cinfo), Failure::CutShort);
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION: Fail(Of(cinfo), Failure::Damaged);
+    default: break;
+    }
+}
+
+void OutputNothing(j_common_ptr) {}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// The end of the file is a failure at once: libjpeg's own sources would
+// feed it a fake end marker and carry on with a warning.
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    Decoder& decoder = Of(cinfo);
+    std::size_t got = 0;
+    bool threw = false;
+    try {
+        got = decoder.input->ReadAt(decoder.offset, decoder.buffer);
+    } catch (...) {
+        decoder.thrown = std::current_exception();
+        threw = true;
+    }
+    if (threw)
+        Fail(decoder, Failure::Thrown);
+    if (got == 0)
+        Fail(decoder, Failure::CutShort);
+    decoder.offset += got;
+    decoder.source.next_input_byte = decoder.buffer.data();
+    decoder.source.bytes_in_buffer = got;
+    return TRUE;
+}
+
+// A long segment (a thumbnail, a colour profile) is skipped without reading it.
+void SkipInput(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    Decoder& decoder = Of(cinfo);
+    jpeg_source_mgr& source = decoder.source;
+    const auto bytes = static_cast<std::size_t>(count);
+    if (bytes <= source.bytes_in_buffer) {
+        source.next_input_byte += bytes;
+        source.bytes_in_buffer -= bytes;
+        return;
+    }
+    decoder.offset += bytes - source.bytes_in_buffer;
+    source.next_input_byte = decoder.buffer.data();
+    source.bytes_in_buffer = 0;
+}
+
+// Between rows and between the input's rows of blocks: the caller's cancel
+// flag and progress.
+void Monitor(j_common_ptr common)
+{
+    Decoder& decoder = Of(common);
+    const jpeg_progress_mgr& monitor = decoder.monitor;
+    const double pass = monitor.pass_limit > 0 ? static_cast<double>(monitor.pass_counter) /
+                                                     static_cast<double>(monitor.pass_limit)
+                                               : 0.0;
+    const double done = decoder.buffered
+                            ? 0.8 + 0.2 * pass
+                            : (monitor.completed_passes + pass) / std::max(1, monitor.total_passes);
+    bool threw = false;
+    try {
+        decoder.input->Progress(done);  // throws DecodeCancelled when asked to stop
+    } catch (...) {
+        decoder.thrown = std::current_exception();
+        threw = true;
+    }
+    if (threw)
+        Fail(decoder, Failure::Thrown);
+}
+
+// A decoder that has read the file's headers, with the EXIF segment kept.
+std::unique_ptr<Decoder> Open(DecodeInput& input)
+{
+    auto decoder = std::make_unique<Decoder>();
+    Decoder& d = *decoder;
+    d.input = &input;
+    d.cinfo.err = jpeg_std_error(&d.errors);
+    d.errors.error_exit = ErrorExit;
+    d.errors.emit_message = EmitMessage;
+    d.errors.output_message = OutputNothing;
+    d.cinfo.client_data = &d;
+    Guarded(d, [&] { jpeg_create_decompress(&d.cinfo); });
+    d.source.init_source = InitSource;
+    d.source.fill_input_buffer = FillInput;
+    d.source.skip_input_data = SkipInput;
+    d.source.resync_to_restart = jpeg_resync_to_restart;
+    d.source.term_source = TermSource;
+    d.cinfo.src = &d.source;
+    d.monitor.progress_monitor = Monitor;
+    d.cinfo.progress = &d.monitor;
+    Guarded(d, [&] {
+        jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_read_header(&d.cinfo, TRUE);
+    });
+    return decoder;
+}
+
+Orientation OrientationOf(const jpeg_decompress_struct& cinfo)
+{
+    for (const jpeg_marker_struct* marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1)
+            continue;
+        if (const auto orientation = OrientationFromExif(
+                std::span<const std::uint8_t>(marker->data, marker->data_length)))
+            return *orientation;
+    }
+    return Orientation::Normal;
+}
+
+bool DcScansComplete(const jpeg_decompress_struct& cinfo)
+{
+    for (int component = 0; component < cinfo.num_components; ++component) {
+        if (cinfo.coef_bits[component][0] != 0)
+            return false;
+    }
+    return true;
+}
+
+// After an early stop, the rest of the file is walked marker by marker to
+// its end marker without decoding, so that a file cut in a later scan fails
+// as it does at the other sizes.
+class Tail {
+public:
+    explicit Tail(Decoder& decoder)
+        : decoder_(decoder)
+    {
+    }
+
+    void ReadToEnd()
+    {
+        int marker = decoder_.cinfo.unread_marker;
+        for (;;) {
+            if (marker == 0)
+                marker = NextMarker();
+            if (marker == 0xD9)  // end of image
+                return;
+            if (marker == 0xD8 || marker == 0x01)  // markers without a segment
+            {
+                marker = 0;
+                continue;
+            }
+            const int high = Next();
+            const int low = Next();
+            const int length = high * 256 + low;
+            if (length < 2)
+                decoder_.input->Damaged();
+            Skip(static_cast<std::size_t>(length - 2));
+            marker = 0;
+        }
+    }
+
+private:
+    // The next marker code in entropy-coded data: 0xFF followed by neither a
+    // stuffed zero nor a restart marker.
+    int NextMarker()
+    {
+        for (;;) {
+            jpeg_source_mgr& source = decoder_.source;
+            if (source.bytes_in_buffer == 0)
+                Refill();
+            const auto* start = source.next_input_byte;
+            const void* found = std::memchr(start, 0xFF, source.bytes_in_buffer);
+            if (!found) {
+                source.next_input_byte += source.bytes_in_buffer;
+                source.bytes_in_buffer = 0;
+                continue;
+            }
+            const auto skipped =
+                static_cast<std::size_t>(static_cast<const JOCTET*>(found) - start) + 1;
+            source.next_input_byte += skipped;
+            source.bytes_in_buffer -= skipped;
+            int code = Next();
+            while (code == 0xFF)
+                code = Next();
+            if (code != 0x00 && (code < 0xD0 || code > 0xD7))
+                return code;
+        }
+    }
+
+    int Next()
+    {
+        jpeg_source_mgr& source = decoder_.source;
+        if (source.bytes_in_buffer == 0)
+            Refill();
+        --source.bytes_in_buffer;
+        return *source.next_input_byte++;
+    }
+
+    void Skip(std::size_t bytes)
+    {
+        jpeg_source_mgr& source = decoder_.source;
+        if (bytes <= source.bytes_in_buffer) {
+            source.next_input_byte += bytes;
+            source.bytes_in_buffer -= bytes;
+            return;
+        }
+        decoder_.offset += bytes - source.bytes_in_buffer;
+        source.bytes_in_buffer = 0;
+    }
+
+    void Refill()
+    {
+        const std::size_t got = decoder_.input->ReadAt(decoder_.offset, decoder_.buffer);
+        if (got == 0)
+            decoder_.input->CutShort();
+        decoder_.offset += got;
+        decoder_.source.next_input_byte = decoder_.buffer.data();
+        decoder_.source.bytes_in_buffer = got;
+    }
+
+    Decoder& decoder_;
+};
+
+void CheckCoefficientMemory(const jpeg_decompress_struct& cinfo, const DecodeInput& input)
+{
+    if (!cinfo.progressive_mode)
+        return;
+    std::uint64_t blocks = 0;
+    for (int component = 0; component < cinfo.num_components; ++component) {
+        const jpeg_component_info& info = cinfo.comp_info[component];
+        const std::uint64_t across =
+            (std::uint64_t{cinfo.image_width} * static_cast<unsigned>(info.h_samp_factor) +
+             8u * static_cast<unsigned>(cinfo.max_h_samp_factor) - 1) /
+            (8u * static_cast<unsigned>(cinfo.max_h_samp_factor));
+        const std::uint64_t down =
+            (std::uint64_t{cinfo.image_height} * static_cast<unsigned>(info.v_samp_factor) +
+             8u * static_cast<unsigned>(cinfo.max_v_samp_factor) - 1) /
+            (8u * static_cast<unsigned>(cinfo.max_v_samp_factor));
+        blocks += across * down;
+    }
+    const std::uint64_t bytes = blocks * DCTSIZE2 * sizeof(JCOEF);
+    if (bytes > kMaxCoefficientBytes)
+        throw PictureError(Fault::PictureTooLarge, input.FileName());
+}
+
+// The output colours: grey stays grey, CMYK becomes RGB here, the rest
+// libjpeg turns into RGB.
+PixelFormat ChooseOutput(jpeg_decompress_struct& cinfo)
+{
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; return PixelFormat::Grey;
+    case JCS_CMYK:
+    case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; return PixelFormat::Rgb;
+    default: cinfo.out_color_space = JCS_RGB; return PixelFormat::Rgb;
+    }
+}
+
+// CMYK as Photoshop stores it in a JPEG, every channel inverted (0 is full
+// ink), turned into RGB by the usual naive rule, as other readers do.
+void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::size_t width)
+{
+    for (std::size_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = cmyk[3];
+        rgb[0] = static_cast<std::uint8_t>(cmyk[0] * k / 255);
+        rgb[1] = static_cast<std::uint8_t>(cmyk[1] * k / 255);
+        rgb[2] = static_cast<std::uint8_t>(cmyk[2] * k / 255);
+    }
+}
+
+// The output pass: every row the sink wants, in order; the others are
+// decoded (libjpeg cannot skip them cheaply in every mode) but not converted.
+void DeliverRows(Decoder& d, RowSink& sink)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    const auto width = static_cast<std::size_t>(cinfo.output_width);
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    std::vector<JSAMPLE> samples(width * static_cast<std::size_t>(cinfo.output_components));
+    std::vector<std::uint8_t> rgb(cmyk ? width * 3 : 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const auto y = static_cast<int>(cinfo.output_scanline);
+        JSAMPROW row = samples.data();
+        Guarded(d, [&] { jpeg_read_scanlines(&cinfo, &row, 1); });
+        if (!sink.WantsRow(y))
+            continue;
+        if (cmyk) {
+            CmykToRgb(samples.data(), rgb.data(), width);
+            sink.Row(y, rgb.data());
+        } else {
+            sink.Row(y, samples.data());
+        }
+    }
+}
+
+// Progressive at 1/8: a scaled 1x1 inverse DCT reads only the DC
+// coefficient, so once every component's DC scans are in, the later scans
+// change nothing but the chroma of subsampled files (which libjpeg scales
+// up by a 2x2 DCT, its AC terms then estimated by block smoothing).
+void DecodeDcScans(Decoder& d, RowSink& sink)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    cinfo.buffered_image = TRUE;
+    Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
+    const double size = static_cast<double>(std::max<std::uint64_t>(1, d.input->Size()));
+    int status = JPEG_SUSPENDED;
+    do {
+        Guarded(d, [&] { status = jpeg_consume_input(&cinfo); });
+        if (status == JPEG_SCAN_COMPLETED && DcScansComplete(cinfo))
+            break;
+        d.input->Progress(0.8 * std::min(1.0, static_cast<double>(d.offset) / size));
+    } while (status != JPEG_REACHED_EOI);
+    d.buffered = true;
+    Guarded(d, [&] { jpeg_start_output(&cinfo, cinfo.input_scan_number); });
+    DeliverRows(d, sink);
+    Guarded(d, [&] { jpeg_finish_output(&cinfo); });
+    if (status != JPEG_REACHED_EOI)
+        Tail(d).ReadToEnd();
+}
+
+}  // namespace
+
+std::optional<Orientation> OrientationFromExif(std::span<const std::uint8_t> segment)
+{
+    static constexpr std::uint8_t kPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (segment.size() < sizeof kPrefix || std::memcmp(segment.data(), kPrefix, sizeof kPrefix))
+        return std::nullopt;
+    const std::span<const std::uint8_t> tiff = segment.subspan(sizeof kPrefix);
+    if (tiff.size() < 8)
+        return std::nullopt;
+    bool little = false;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (!(tiff[0] == 'M' && tiff[1] == 'M'))
+        return std::nullopt;
+    const auto u16 = [&](std::size_t at) {
+        return little ? static_cast<unsigned>(tiff[at] | tiff[at + 1] << 8)
+                      : static_cast<unsigned>(tiff[at] << 8 | tiff[at + 1]);
+    };
+    const auto u32 = [&](std::size_t at) {
+        return little ? (u16(at + 2) << 16 | u16(at)) : (u16(at) << 16 | u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return std::nullopt;
+    const std::size_t ifd = u32(4);
+    if (ifd > tiff.size() - 2)
+        return std::nullopt;
+    const unsigned entries = u16(ifd);
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * std::size_t{i};
+        if (entry + 12 > tiff.size())
+            break;
+        if (u16(entry) != 0x0112)
+            continue;
+        // One SHORT, its value in the entry's first two value bytes.
+        if (u16(entry + 2) != 3 || u32(entry + 4) < 1)
+            return std::nullopt;
+        const unsigned value = u16(entry + 8);
+        if (value < 1 || value > 8)
+            return std::nullopt;
+        return static_cast<Orientation>(value);
+    }
+    return std::nullopt;
+}
+
 void DecodeJpeg(DecodeInput& input, RowSink& sink)
 {
-    (void)sink;
-    input.NotAPicture();
+    const auto decoder = Open(input);
+    Decoder& d = *decoder;
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    const PixelFormat format = ChooseOutput(cinfo);
+    const PictureInfo info{static_cast<int>(cinfo.image_width),
+                           static_cast<int>(cinfo.image_height), format, OrientationOf(cinfo)};
+    int reduction = 1;
+    while (reduction < 8 && reduction * 2 <= sink.MaxReduction(info))
+        reduction *= 2;
+    CheckCoefficientMemory(cinfo, input);
+    cinfo.scale_num = static_cast<unsigned>(8 / reduction);
+    cinfo.scale_denom = 8;
+    Guarded(d, [&] { jpeg_calc_output_dimensions(&cinfo); });
+    if (static_cast<int>(cinfo.output_width) != ReducedSize(info.width, reduction) ||
+        static_cast<int>(cinfo.output_height) != ReducedSize(info.height, reduction))
+        input.Damaged();
+    sink.Begin(info, reduction);
+    if (cinfo.progressive_mode && reduction == 8) {
+        DecodeDcScans(d, sink);
+        return;
+    }
+    Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
+    DeliverRows(d, sink);
+    Guarded(d, [&] { jpeg_finish_decompress(&cinfo); });
 }
 
 }  // namespace tamvero

@@ -23,11 +23,15 @@ ensure_packages() {
     --no-install-recommends "${missing[@]}"
 }
 
-# What every build needs: the compiler, CMake, Ninja, Qt and the window's font.
-EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine)
+# What every build needs: the compiler, CMake, Ninja, Qt, the window's font and
+# the picture decoders' libraries.
+EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
-# the sanitizer and fuzzing build.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# the sanitizer and fuzzing build, and the tools that write and decode the
+# decoders' fixtures.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libjpeg-turbo-progs webp libtiff-tools imagemagick)
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)

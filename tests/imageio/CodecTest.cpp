@@ -1,0 +1,663 @@
+// The format decoders against independent tools: each fixture is written by
+// ImageMagick, cjpeg, cwebp or tiffcp when the test runs, and the decoded
+// rows are compared with that tool family's own decode (djpeg, dwebp,
+// ImageMagick). Cut and foreign files must fail with the user's words.
+#include "Decoders.h"
+#include "JpegDecoder.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+using namespace tamvero;
+using scratch::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A picture as a tool writes it in a PNM file.
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Bytes bytes;
+};
+
+bool HaveTool(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void Shell(const std::string& command)
+{
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
+
+// P5, P6 and ImageMagick's P7 with TUPLTYPE GRAYSCALE, RGB or RGB_ALPHA, 8 bits.
+Image ReadPnm(const fs::path& path)
+{
+    const Bytes raw = scratch::ReadRaw(path);
+    std::string text(raw.begin(), raw.end());
+    Image image;
+    std::size_t data = 0;
+    if (text.rfind("P7", 0) == 0) {
+        const std::size_t end = text.find("ENDHDR\n");
+        std::istringstream header(text.substr(3, end - 3));
+        for (std::string key; header >> key;) {
+            if (key == "WIDTH")
+                header >> image.width;
+            else if (key == "HEIGHT")
+                header >> image.height;
+            else if (key == "DEPTH")
+                header >> image.channels;
+            else
+                header.ignore(1000, '\n');
+        }
+        data = end + 7;
+    } else {
+        std::istringstream header(text);
+        std::string magic;
+        int maximum = 0;
+        header >> magic >> image.width >> image.height >> maximum;
+        image.channels = magic == "P5" ? 1 : 3;
+        data = static_cast<std::size_t>(header.tellg()) + 1;
+    }
+    image.bytes.assign(raw.begin() + static_cast<std::ptrdiff_t>(data), raw.end());
+    return image;
+}
+
+void WritePpm(const fs::path& path, const Image& image)
+{
+    const std::string header = (image.channels == 1 ? "P5\n" : "P6\n") +
+                               std::to_string(image.width) + " " + std::to_string(image.height) +
+                               "\n255\n";
+    Bytes bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), image.bytes.begin(), image.bytes.end());
+    scratch::WriteRaw(path, bytes);
+}
+
+// Gradients both ways and a fine checker, so that scaling, chroma and row
+// order all show; odd sizes leave partial blocks at the edges.
+Image Pattern(int width, int height, int channels)
+{
+    Image image{width, height, channels, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int red = x * 255 / (width - 1);
+            const int green = y * 255 / (height - 1);
+            const int blue = (x / 3 + y / 2) % 2 ? 230 : 20;
+            if (channels == 1) {
+                image.bytes.push_back(static_cast<std::uint8_t>((red + green + blue) / 3));
+            } else {
+                image.bytes.push_back(static_cast<std::uint8_t>(red));
+                image.bytes.push_back(static_cast<std::uint8_t>(green));
+                image.bytes.push_back(static_cast<std::uint8_t>(blue));
+            }
+        }
+    }
+    return image;
+}
+
+// Keeps what a decoder delivers at the reduction it is offered, and fails
+// the test when a row comes twice, out of range or before Begin.
+class CollectingSink : public RowSink {
+public:
+    explicit CollectingSink(int maxReduction = 1)
+        : maxReduction_(maxReduction)
+    {
+    }
+    int MaxReduction(const PictureInfo&) override { return maxReduction_; }
+    void Begin(const PictureInfo& info, int chosen) override
+    {
+        EXPECT_EQ(calls_, 0) << "Begin twice";
+        ++calls_;
+        const int width = ReducedSize(info.width, chosen);
+        const int height = ReducedSize(info.height, chosen);
+        image.width = width;
+        image.height = height;
+        image.channels = static_cast<int>(info.format);
+        format = info.format;
+        orientation = info.orientation;
+        reduction = chosen;
+        image.bytes.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                               static_cast<std::size_t>(image.channels),
+                           0);
+        seen_.assign(static_cast<std::size_t>(height), false);
+    }
+    void Row(int y, const std::uint8_t* pixels) override
+    {
+        ASSERT_EQ(calls_, 1) << "a row before Begin";
+        ASSERT_TRUE(y >= 0 && y < image.height) << y;
+        EXPECT_FALSE(seen_[static_cast<std::size_t>(y)]) << "row " << y << " twice";
+        seen_[static_cast<std::size_t>(y)] = true;
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+        std::copy_n(pixels, rowBytes,
+                    image.bytes.begin() +
+                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes));
+    }
+    void Pixels(int, int, int, int, const std::uint8_t*) override
+    {
+        ADD_FAILURE() << "these decoders deliver whole rows";
+    }
+    bool Complete() const
+    {
+        return std::all_of(seen_.begin(), seen_.end(), [](bool s) { return s; });
+    }
+
+    Image image;
+    PixelFormat format = PixelFormat::Grey;
+    Orientation orientation = Orientation::Normal;
+    int reduction = 0;
+
+private:
+    int maxReduction_;
+    int calls_ = 0;
+    std::vector<bool> seen_;
+};
+
+// The largest difference of one sample between two pictures of one size.
+int MaxDifference(const Image& a, const Image& b)
+{
+    EXPECT_EQ(a.bytes.size(), b.bytes.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < std::min(a.bytes.size(), b.bytes.size()); ++i)
+        worst = std::max(worst, std::abs(a.bytes[i] - b.bytes[i]));
+    return worst;
+}
+
+void ExpectSame(const Image& decoded, const Image& expected)
+{
+    ASSERT_EQ(decoded.width, expected.width);
+    ASSERT_EQ(decoded.height, expected.height);
+    ASSERT_EQ(decoded.channels, expected.channels);
+    EXPECT_EQ(MaxDifference(decoded, expected), 0);
+}
+
+using DecodeFunction = void (*)(DecodeInput&, RowSink&);
+
+CollectingSink DecodeFile(const fs::path& path, DecodeFunction decode, int maxReduction = 1)
+{
+    const DecodeControl none;
+    DecodeInput input(path.string(), none);
+    CollectingSink sink(maxReduction);
+    decode(input, sink);
+    EXPECT_TRUE(sink.Complete()) << "rows missing";
+    return sink;
+}
+
+// What() of the PictureError the decode throws, or what happened instead.
+std::string FailureOf(const fs::path& path, DecodeFunction decode, int maxReduction = 1)
+{
+    try {
+        const DecodeControl none;
+        DecodeInput input(path.string(), none);
+        CollectingSink sink(maxReduction);
+        decode(input, sink);
+    } catch (const PictureError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other exception: ") + e.what();
+    }
+    return "no error";
+}
+
+class CodecTest : public scratch::ScratchFolderTest {
+protected:
+    fs::path Path(const std::string& name) const { return folder_ / name; }
+
+    // The first `length` bytes of `source` as a file of their own.
+    fs::path Cut(const fs::path& source, std::size_t length)
+    {
+        Bytes bytes = scratch::ReadRaw(source);
+        bytes.resize(length);
+        const fs::path cut = Path("cut-" + std::to_string(length) + source.extension().string());
+        scratch::WriteRaw(cut, bytes);
+        return cut;
+    }
+
+    // Every cut of the file at the offsets given as fractions of its size,
+    // and one byte short, fails as cut short.
+    void ExpectCutsFail(const fs::path& source, DecodeFunction decode, int maxReduction = 1)
+    {
+        const std::size_t size = fs::file_size(source);
+        for (const double fraction : {0.002, 0.05, 0.3, 0.6, 0.95}) {
+            const auto length = std::max<std::size_t>(
+                1, static_cast<std::size_t>(static_cast<double>(size) * fraction));
+            const fs::path cut = Cut(source, length);
+            EXPECT_EQ(FailureOf(cut, decode, maxReduction),
+                      "Cannot read picture " + cut.string() + ": the file is cut short")
+                << length << " of " << size << " bytes";
+        }
+        const fs::path cut = Cut(source, size - 1);
+        EXPECT_EQ(FailureOf(cut, decode, maxReduction),
+                  "Cannot read picture " + cut.string() + ": the file is cut short")
+            << "one byte short";
+    }
+
+    void ExpectNotAPicture(DecodeFunction decode)
+    {
+        const fs::path junk = Path("junk.bin");
+        const std::string text = "This is a text file, no picture at all.\n";
+        scratch::WriteRaw(junk, Bytes(text.begin(), text.end()));
+        EXPECT_EQ(FailureOf(junk, decode), "Cannot read picture " + junk.string() +
+                                               ": this is not a picture format Tamvero reads");
+    }
+};
+
+// --- JPEG ---------------------------------------------------------------
+
+struct JpegCase {
+    const char* name;
+    const char* cjpegOptions;
+    int channels;  // of the source picture
+};
+
+class JpegScaled : public CodecTest, public testing::WithParamInterface<JpegCase> {
+protected:
+    void SetUp() override
+    {
+        CodecTest::SetUp();
+        if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+            GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+        source_ = Path("source.pnm");
+        WritePpm(source_, Pattern(77, 45, GetParam().channels));
+        jpeg_ = Path("picture.jpg");
+        Shell(std::string("cjpeg -quality 90 ") + GetParam().cjpegOptions + " -outfile " +
+              jpeg_.string() + " " + source_.string());
+    }
+
+    // djpeg's decode reduced by 1, 2, 4 or 8 each way.
+    Image Reference(int reduction)
+    {
+        const fs::path out = Path("reference-" + std::to_string(reduction) + ".pnm");
+        Shell("djpeg -scale 1/" + std::to_string(reduction) + " -pnm -outfile " + out.string() +
+              " " + jpeg_.string());
+        return ReadPnm(out);
+    }
+
+    fs::path source_, jpeg_;
+};
+
+// Every reduction gives djpeg's bytes (the same library, its default DCT and
+// upsampling), except a progressive file at 1/8: see below. A sink that
+// allows 3 gets 2, the largest power of two within it.
+TEST_P(JpegScaled, MatchesDjpegAtEveryScale)
+{
+    const bool progressive =
+        std::string(GetParam().cjpegOptions).find("progressive") != std::string::npos;
+    for (const int allowed : {1, 2, 3, 4, 8}) {
+        const int reduction = allowed == 3 ? 2 : allowed;
+        if (progressive && reduction == 8)
+            continue;
+        SCOPED_TRACE(allowed);
+        const CollectingSink sink = DecodeFile(jpeg_, DecodeJpeg, allowed);
+        EXPECT_EQ(sink.reduction, reduction);
+        ExpectSame(sink.image, Reference(reduction));
+        EXPECT_EQ(sink.orientation, Orientation::Normal);
+    }
+}
+
+// At 1/8 a progressive file is decoded from its DC scans alone. Each output
+// pixel is then its block's DC value, as in the full decode, so 4:4:4 and
+// grey files match djpeg exactly; 4:2:0 chroma, which libjpeg scales up
+// with a 2x2 DCT, lacks its first AC terms (estimated by block smoothing
+// instead), which moves a sample by at most 16 of 255 and 3 on average here.
+class JpegProgressive : public JpegScaled {};
+
+TEST_P(JpegProgressive, EighthFromItsDcScans)
+{
+    const JpegCase& param = GetParam();
+    const CollectingSink sink = DecodeFile(jpeg_, DecodeJpeg, 8);
+    const Image reference = Reference(8);
+    ASSERT_EQ(sink.image.width, 10);
+    ASSERT_EQ(sink.image.height, 6);
+    const bool subsampled = std::string(param.cjpegOptions).find("2x2") != std::string::npos;
+    if (!subsampled) {
+        ExpectSame(sink.image, reference);
+        return;
+    }
+    EXPECT_LE(MaxDifference(sink.image, reference), 16);
+    double total = 0;
+    for (std::size_t i = 0; i < reference.bytes.size(); ++i)
+        total += std::abs(sink.image.bytes[i] - reference.bytes[i]);
+    EXPECT_LE(total / static_cast<double>(reference.bytes.size()), 3.0);
+}
+
+TEST_P(JpegScaled, CutFilesFailAtEveryScale)
+{
+    ExpectCutsFail(jpeg_, DecodeJpeg, 1);
+    ExpectCutsFail(jpeg_, DecodeJpeg, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegScaled,
+                         testing::Values(JpegCase{"Baseline420", "-sample 2x2", 3},
+                                         JpegCase{"Baseline444", "-sample 1x1", 3},
+                                         JpegCase{"Grey", "-grayscale", 1},
+                                         JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+                                         JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
+                                         JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
+                                         JpegCase{"Restarts", "-restart 1 -sample 2x1", 3}),
+                         [](const testing::TestParamInfo<JpegCase>& param) {
+                             return param.param.name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegProgressive,
+                         testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+                                         JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
+                                         JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1}),
+                         [](const testing::TestParamInfo<JpegCase>& param) {
+                             return param.param.name;
+                         });
+
+// An APP1 segment holding an EXIF block whose first directory has the
+// orientation entry, in either byte order.
+Bytes ExifSegment(unsigned orientation, bool littleEndian, unsigned type = 3)
+{
+    const auto u16 = [&](Bytes& out, unsigned value) {
+        if (littleEndian) {
+            out.push_back(static_cast<std::uint8_t>(value));
+            out.push_back(static_cast<std::uint8_t>(value >> 8));
+        } else {
+            out.push_back(static_cast<std::uint8_t>(value >> 8));
+            out.push_back(static_cast<std::uint8_t>(value));
+        }
+    };
+    const auto u32 = [&](Bytes& out, unsigned value) {
+        if (littleEndian) {
+            u16(out, value & 0xFFFF);
+            u16(out, value >> 16);
+        } else {
+            u16(out, value >> 16);
+            u16(out, value & 0xFFFF);
+        }
+    };
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    exif.push_back(littleEndian ? 'I' : 'M');
+    exif.push_back(littleEndian ? 'I' : 'M');
+    u16(exif, 42);
+    u32(exif, 8);  // the first directory follows the header
+    u16(exif, 2);  // two entries: a resolution unit, then the orientation
+    u16(exif, 0x0128);
+    u16(exif, 3);
+    u32(exif, 1);
+    u16(exif, 2);
+    u16(exif, 0);
+    u16(exif, 0x0112);
+    u16(exif, type);
+    u32(exif, 1);
+    u16(exif, orientation);
+    u16(exif, 0);
+    u32(exif, 0);  // no next directory
+    return exif;
+}
+
+TEST(ExifOrientation, ReadsTheTagInBothByteOrdersAndNothingElse)
+{
+    for (unsigned value = 1; value <= 8; ++value) {
+        EXPECT_EQ(OrientationFromExif(ExifSegment(value, true)), static_cast<Orientation>(value));
+        EXPECT_EQ(OrientationFromExif(ExifSegment(value, false)), static_cast<Orientation>(value));
+    }
+    EXPECT_EQ(OrientationFromExif(ExifSegment(0, true)), std::nullopt);
+    EXPECT_EQ(OrientationFromExif(ExifSegment(9, false)), std::nullopt);
+    EXPECT_EQ(OrientationFromExif(ExifSegment(6, true, 4)), std::nullopt) << "a LONG, not a SHORT";
+    Bytes segment = ExifSegment(6, true);
+    // Cut anywhere inside the orientation entry: nothing read beyond the end.
+    for (std::size_t length = 0; length < 6 + 8 + 2 + 12 + 10; ++length) {
+        const std::span<const std::uint8_t> cut(segment.data(), length);
+        EXPECT_EQ(OrientationFromExif(cut), std::nullopt) << length;
+    }
+    Bytes xmp = segment;
+    xmp[0] = 'h';
+    EXPECT_EQ(OrientationFromExif(xmp), std::nullopt);
+    Bytes farDirectory = segment;
+    farDirectory[6 + 4] = 0xF0;  // the first directory's offset past the end
+    EXPECT_EQ(OrientationFromExif(farDirectory), std::nullopt);
+}
+
+class JpegOrientation : public CodecTest {};
+
+// The tag reaches the sink with the stored size; the pixels stay as stored.
+TEST_F(JpegOrientation, EachTagReachesTheSinkWithTheStoredRows)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    WritePpm(Path("source.pnm"), Pattern(40, 24, 3));
+    Shell("cjpeg -outfile " + Path("plain.jpg").string() + " " + Path("source.pnm").string());
+    Shell("djpeg -pnm -outfile " + Path("plain.pnm").string() + " " + Path("plain.jpg").string());
+    const Bytes plain = scratch::ReadRaw(Path("plain.jpg"));
+    for (unsigned value = 1; value <= 8; ++value) {
+        SCOPED_TRACE(value);
+        const Bytes exif = ExifSegment(value, value % 2 == 0);
+        const auto length = exif.size() + 2;
+        Bytes tagged(plain.begin(), plain.begin() + 2);  // SOI
+        tagged.insert(tagged.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length)});
+        tagged.insert(tagged.end(), exif.begin(), exif.end());
+        tagged.insert(tagged.end(), plain.begin() + 2, plain.end());
+        const fs::path path = Path("tagged.jpg");
+        scratch::WriteRaw(path, tagged);
+        const CollectingSink sink = DecodeFile(path, DecodeJpeg);
+        EXPECT_EQ(sink.orientation, static_cast<Orientation>(value));
+        ExpectSame(sink.image, ReadPnm(Path("plain.pnm")));
+    }
+}
+
+TEST_F(CodecTest, JpegFailures)
+{
+    ExpectNotAPicture(DecodeJpeg);
+    // Right magic, then rubbish: damaged, not cut.
+    const Bytes bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    scratch::WriteRaw(Path("bad.jpg"), bytes);
+    EXPECT_EQ(FailureOf(Path("bad.jpg"), DecodeJpeg),
+              "Cannot read picture " + Path("bad.jpg").string() + ": the file is damaged");
+}
+
+TEST_F(CodecTest, JpegCancelStopsBetweenRows)
+{
+    if (!HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    WritePpm(Path("source.pnm"), Pattern(64, 64, 3));
+    for (const char* options : {"", "-progressive"}) {
+        const fs::path jpeg = Path("picture.jpg");
+        Shell(std::string("cjpeg ") + options + " -outfile " + jpeg.string() + " " +
+              Path("source.pnm").string());
+        std::atomic<bool> cancel{false};
+        int reports = 0;
+        DecodeControl control;
+        control.cancel = &cancel;
+        control.progress = [&](double done) {
+            EXPECT_TRUE(done >= 0 && done <= 1) << done;
+            if (++reports == 3)
+                cancel = true;
+        };
+        DecodeInput input(jpeg.string(), control);
+        CollectingSink sink;
+        EXPECT_THROW(DecodeJpeg(input, sink), DecodeCancelled) << options;
+        EXPECT_FALSE(sink.Complete()) << options;
+    }
+}
+
+// --- GIF ----------------------------------------------------------------
+
+struct GifCase {
+    const char* name;
+    const char* convertOptions;  // between the source and the GIF
+};
+
+class GifFirstFrame : public CodecTest, public testing::WithParamInterface<GifCase> {};
+
+// ImageMagick writes the GIF and flattens its first frame onto a white
+// screen of the GIF's logical size: the reference for position, colour
+// tables, transparency and interlacing.
+TEST_P(GifFirstFrame, MatchesImageMagicksFlattenedFrame)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    WritePpm(Path("source.pnm"), Pattern(37, 23, 3));
+    const fs::path gif = Path("picture.gif");
+    Shell("convert " + Path("source.pnm").string() + " " + GetParam().convertOptions + " " +
+          gif.string());
+    Shell("convert '" + gif.string() + "[0]' -background white -flatten -alpha off -depth 8 " +
+          Path("reference.ppm").string());
+    const CollectingSink sink = DecodeFile(gif, DecodeGif);
+    EXPECT_EQ(sink.format, PixelFormat::Rgb);
+    ExpectSame(sink.image, ReadPnm(Path("reference.ppm")));
+    ExpectCutsFail(gif, DecodeGif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GifFirstFrame,
+    testing::Values(GifCase{"Plain", "-colors 200"},
+                    GifCase{"Interlaced", "-colors 64 -interlace GIF"},
+                    GifCase{"PlacedOnALargerScreen", "-colors 32 -repage 60x40+11+7"},
+                    GifCase{
+                        "Transparent",
+                        "-colors 16 -fill none -draw 'rectangle 5,5 20,15' -transparent '#000'"},
+                    GifCase{"TwoFrames", "-colors 16 \\( +clone -negate \\) -loop 0"},
+                    GifCase{"TwoColours", "-monochrome"}),
+    [](const testing::TestParamInfo<GifCase>& param) { return param.param.name; });
+
+TEST_F(CodecTest, GifFailures) { ExpectNotAPicture(DecodeGif); }
+
+// --- WebP ---------------------------------------------------------------
+
+#ifdef TAMVERO_HAVE_WEBP
+constexpr DecodeFunction kWebp = DecodeWebp;
+
+struct WebpCase {
+    const char* name;
+    const char* cwebpOptions;
+    bool alpha;
+};
+
+class WebpDecode : public CodecTest, public testing::WithParamInterface<WebpCase> {};
+
+// dwebp, libwebp's own tool, gives the reference: the same bytes.
+TEST_P(WebpDecode, MatchesDwebp)
+{
+    if (!HaveTool("cwebp") || !HaveTool("dwebp") || !HaveTool("convert"))
+        GTEST_SKIP() << "cwebp, dwebp (webp) or ImageMagick is not installed";
+    WritePpm(Path("source.pnm"), Pattern(61, 33, 3));
+    fs::path source = Path("source.pnm");
+    if (GetParam().alpha) {
+        source = Path("source.png");
+        Shell("convert " + Path("source.pnm").string() +
+              " \\( +clone -fill gray50 -colorize 100 -fill white -draw 'rectangle 0,0 30,16' "
+              "-fill black -draw 'rectangle 31,17 60,32' \\) -alpha off -compose copy_opacity "
+              "-composite " +
+              source.string());
+    }
+    const fs::path webp = Path("picture.webp");
+    Shell(std::string("cwebp -quiet ") + GetParam().cwebpOptions + " " + source.string() + " -o " +
+          webp.string());
+    Shell("dwebp -quiet " + webp.string() + (GetParam().alpha ? " -pam" : " -ppm") + " -o " +
+          Path("reference.pnm").string());
+    const CollectingSink sink = DecodeFile(webp, kWebp);
+    EXPECT_EQ(sink.format, GetParam().alpha ? PixelFormat::Rgba : PixelFormat::Rgb);
+    ExpectSame(sink.image, ReadPnm(Path("reference.pnm")));
+    ExpectCutsFail(webp, kWebp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WebpDecode,
+                         testing::Values(WebpCase{"Lossy", "-q 80", false},
+                                         WebpCase{"Lossless", "-lossless", false},
+                                         WebpCase{"LossyAlpha", "-q 80", true},
+                                         WebpCase{"LosslessAlpha", "-lossless", true}),
+                         [](const testing::TestParamInfo<WebpCase>& param) {
+                             return param.param.name;
+                         });
+
+TEST_F(CodecTest, WebpFailures) { ExpectNotAPicture(kWebp); }
+#endif
+
+// --- TIFF ---------------------------------------------------------------
+
+#ifdef TAMVERO_HAVE_TIFF
+constexpr DecodeFunction kTiff = DecodeTiff;
+
+struct TiffCase {
+    const char* name;
+    const char* convertOptions;
+    int channels;   // ImageMagick's decode as reference: 3, or 4 with alpha
+    int tolerance;  // steps of 255 a sample may differ by
+};
+
+class TiffDecode : public CodecTest, public testing::WithParamInterface<TiffCase> {};
+
+// ImageMagick writes the TIFF and decodes it again (its own reader, on
+// libtiff's raw strips, not the RGBA interface used here).
+TEST_P(TiffDecode, MatchesImageMagick)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    WritePpm(Path("source.pnm"), Pattern(53, 41, 3));
+    const fs::path tiff = Path("picture.tif");
+    Shell("convert " + Path("source.pnm").string() + " " + GetParam().convertOptions + " " +
+          tiff.string());
+    const std::string type = GetParam().channels == 4 ? "TrueColorAlpha" : "TrueColor";
+    Shell("convert " + tiff.string() + " -type " + type +
+          " -depth 8 pam:" + Path("reference.pam").string());
+    const CollectingSink sink = DecodeFile(tiff, kTiff);
+    const Image reference = ReadPnm(Path("reference.pam"));
+    ASSERT_EQ(reference.channels, GetParam().channels);
+    ASSERT_EQ(sink.image.width, reference.width);
+    ASSERT_EQ(sink.image.height, reference.height);
+    ASSERT_EQ(sink.image.channels, reference.channels);
+    // A fully transparent pixel's colour is lost in libtiff's premultiplied
+    // colours (and shows as white anyway): there only alpha is compared.
+    Image expected = reference;
+    if (expected.channels == 4) {
+        for (std::size_t at = 0; at < expected.bytes.size(); at += 4) {
+            if (expected.bytes[at + 3] == 0)
+                std::fill_n(expected.bytes.begin() + static_cast<std::ptrdiff_t>(at), 3, 0);
+        }
+    }
+    EXPECT_LE(MaxDifference(sink.image, expected), GetParam().tolerance);
+    ExpectCutsFail(tiff, kTiff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TiffDecode,
+    // Palette: libtiff takes a 16-bit colour table entry's high byte, where
+    // ImageMagick rounds. Alpha: at alpha 128 the premultiplied colour
+    // keeps one step less.
+    testing::Values(TiffCase{"Uncompressed", "-compress none", 3, 0},
+                    TiffCase{"LzwStrips", "-compress lzw -define tiff:rows-per-strip=4", 3, 0},
+                    TiffCase{"DeflateTiles", "-compress zip -define tiff:tile-geometry=16x16", 3,
+                             0},
+                    TiffCase{"Palette", "-colors 20 -type Palette -compress lzw", 3, 1},
+                    TiffCase{"Grey", "-colorspace Gray -compress none", 3, 0},
+                    TiffCase{"Bilevel", "-monochrome -compress fax", 3, 0},
+                    TiffCase{"Alpha",
+                             "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
+                             "-compress lzw",
+                             4, 1}),
+    [](const testing::TestParamInfo<TiffCase>& param) { return param.param.name; });
+
+// The orientation tag goes to the sink, rows as stored.
+TEST_F(CodecTest, TiffOrientationReachesTheSink)
+{
+    if (!HaveTool("convert") || !HaveTool("tiffset"))
+        GTEST_SKIP() << "ImageMagick or tiffset (libtiff-tools) is not installed";
+    WritePpm(Path("source.pnm"), Pattern(30, 20, 3));
+    for (int value = 1; value <= 8; ++value) {
+        SCOPED_TRACE(value);
+        const fs::path tiff = Path("turned.tif");
+        Shell("convert " + Path("source.pnm").string() + " -compress none " + tiff.string());
+        Shell("tiffset -s 274 " + std::to_string(value) + " " + tiff.string());
+        const CollectingSink sink = DecodeFile(tiff, kTiff);
+        EXPECT_EQ(sink.orientation, static_cast<Orientation>(value));
+        ExpectSame(sink.image, ReadPnm(Path("source.pnm")));
+    }
+}
+
+TEST_F(CodecTest, TiffFailures) { ExpectNotAPicture(kTiff); }
+#endif
+
+}  // namespace
