@@ -3,7 +3,10 @@
 // Unlike a plain QSpinBox, any integer may be typed (300, -3): it stays as
 // typed until the box loses the focus (or Enter, or an arrow), then becomes
 // the nearer limit. Save as reads FrameCount(), which applies the same rule to
-// the text as it stands, so a value still being edited counts.
+// the text as it stands, so a value still being edited counts. With the
+// focus it keeps only the keys a number needs (digits, signs, Up, Down, the
+// editing keys); the window's shortcuts, Ctrl+Z and the tool letters among
+// them, work as anywhere else.
 
 #include <QSpinBox>
 
@@ -18,6 +21,7 @@ public:
     static int ClampedCount(const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     QValidator::State validate(QString& text, int& position) const override;
     void fixup(QString& input) const override;
     int valueFromText(const QString& text) const override;

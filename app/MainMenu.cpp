@@ -42,47 +42,56 @@ QAction* AddHistoryEntry(QMenu* menu, QAction* action, const char* name, const C
 
 }  // namespace
 
+// A key of the window that opens `menu` from the bar, wherever the focus is.
+void AddMenuKey(QMenuBar* bar, QWidget* window, QMenu* menu, const char* name,
+                const QKeySequence& keys)
+{
+    auto* key = new QAction(window);
+    key->setObjectName(QLatin1String(name));
+    key->setShortcut(keys);
+    window->addAction(key);
+    QObject::connect(key, &QAction::triggered, bar,
+                     [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+}
+
 QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)
 {
-    // New, Import, Save as, Exit and About have plain captions: no shortcut
-    // key, no underlined letter.
+    // New, Import, Save as, Exit and About, and the File and Help menus, have
+    // plain captions: no shortcut key, no underlined letter. The added
+    // entries and menus have both, as Qt programs do.
     QMenu* file = AddMenu(bar, "File1", QStringLiteral("File"));
     AddEntry(file, "New1", QStringLiteral("New"), commands.newDocument);
-    // Open... and the Edit entries carry the platform's shortcuts.
-    AddEntry(file, "OpenPhoneFile1", QStringLiteral("Open..."), commands.openPhoneFile)
+    AddEntry(file, "OpenPhoneFile1", QStringLiteral("&Open..."), commands.openPhoneFile)
         ->setShortcut(QKeySequence::Open);
     AddEntry(file, "Open1", QStringLiteral("Import"), commands.import);
-    AddEntry(file, "ImportPicture1", QStringLiteral("Import picture..."), commands.importPicture)
+    AddEntry(file, "ImportPicture1", QStringLiteral("Import &picture..."), commands.importPicture)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     AddEntry(file, "Saveas1", QStringLiteral("Save as"), commands.saveAs);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     AddEntry(file, "Exit1", QStringLiteral("Exit"), commands.exit);
 
     // F10 opens the File menu, as in desktop programs generally; Alt alone
-    // then Down comes with the menu bar.
-    auto* menuKey = new QAction(window);
-    menuKey->setObjectName(QStringLiteral("MenuKey"));
-    menuKey->setShortcut(Qt::Key_F10);
-    window->addAction(menuKey);
-    QObject::connect(menuKey, &QAction::triggered, bar,
-                     [bar, file] { bar->setActiveAction(file->menuAction()); });
+    // then Down comes with the menu bar. Alt+F opens it as an underlined F
+    // would, the caption staying as it is.
+    AddMenuKey(bar, window, file, "MenuKey", Qt::Key_F10);
+    AddMenuKey(bar, window, file, "FileKey", Qt::ALT | Qt::Key_F);
     return file;
 }
 
 QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& commands)
 {
-    QMenu* edit = AddMenu(bar, "Edit1", QStringLiteral("Edit"));
-    AddHistoryEntry(edit, history->createUndoAction(edit, QStringLiteral("Undo")), "Undo1",
+    QMenu* edit = AddMenu(bar, "Edit1", QStringLiteral("&Edit"));
+    AddHistoryEntry(edit, history->createUndoAction(edit, QStringLiteral("&Undo")), "Undo1",
                     commands.undo, &QUndoGroup::undo, history)
         ->setShortcut(QKeySequence::Undo);
-    AddHistoryEntry(edit, history->createRedoAction(edit, QStringLiteral("Redo")), "Redo1",
+    AddHistoryEntry(edit, history->createRedoAction(edit, QStringLiteral("&Redo")), "Redo1",
                     commands.redo, &QUndoGroup::redo, history)
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addSeparator();
-    AddEntry(edit, "Copy1", QStringLiteral("Copy"), commands.copy)
+    AddEntry(edit, "Copy1", QStringLiteral("&Copy"), commands.copy)
         ->setShortcut(QKeySequence::Copy);
-    QAction* paste = AddEntry(edit, "Paste1", QStringLiteral("Paste"), commands.paste);
+    QAction* paste = AddEntry(edit, "Paste1", QStringLiteral("&Paste"), commands.paste);
     paste->setShortcut(QKeySequence::Paste);
     // Paste takes only an image; whatever else the clipboard holds disables it.
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -95,9 +104,10 @@ QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& comma
     return edit;
 }
 
-QMenu* AddHelpMenu(QMenuBar* bar, const Command& about)
+QMenu* AddHelpMenu(QMenuBar* bar, QWidget* window, const Command& about)
 {
     QMenu* help = AddMenu(bar, "Help1", QStringLiteral("Help"));
     AddEntry(help, "About1", QStringLiteral("About"), about);
+    AddMenuKey(bar, window, help, "HelpKey", Qt::ALT | Qt::Key_H);
     return help;
 }

@@ -20,7 +20,8 @@ struct FileCommands {
     Command exit;
 };
 
-// Adds "File" to the window's menu bar; F10 opens it wherever the focus is.
+// Adds "File" to the window's menu bar; F10 and Alt+F open it wherever the
+// focus is.
 QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands);
 
 struct EditCommands {
@@ -35,5 +36,5 @@ struct EditCommands {
 // Paste only while the clipboard offers an image.
 QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& commands);
 
-// Adds "Help".
-QMenu* AddHelpMenu(QMenuBar* bar, const Command& about);
+// Adds "Help"; Alt+H opens it.
+QMenu* AddHelpMenu(QMenuBar* bar, QWidget* window, const Command& about);

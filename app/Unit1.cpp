@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -216,7 +217,7 @@ void TForm1::BuildMenu()
                    [this](const QString& stepName, void (*operation)(PhoneDocument&)) {
                        RunCommand(this, [&] { ChangeDocument(ActiveKind(), stepName, operation); });
                    });
-    AddHelpMenu(menuBar(), [this] { About1Click(); });
+    AddHelpMenu(menuBar(), this, [this] { About1Click(); });
 }
 
 void TForm1::ShowCentred()
@@ -282,6 +283,21 @@ void TForm1::FinishStroke()
     PushStep(stroke.kind, QStringLiteral("Paint"), std::move(stroke.change));
 }
 
+void TForm1::AbandonStroke()
+{
+    if (!stroke_)
+        return;
+    const Stroke stroke = std::move(*stroke_);
+    stroke_.reset();
+    ApplyChange(stroke.kind, stroke.change);  // flips the painted cells back
+}
+
+void TForm1::ShowPreview(DocumentKind kind, tamvero::Cells cells, Colour colour)
+{
+    actualSizeViews_[Index(kind)]->SetPreview(cells, colour);
+    zoomedViews_[Index(kind)]->SetPreview(std::move(cells), colour);
+}
+
 void TForm1::PushStep(DocumentKind kind, const QString& name, tamvero::PixelChange change)
 {
     if (change.Empty())
@@ -341,6 +357,11 @@ void TForm1::TabSheetShow(int page)
         undoGroup_->setActiveStack(histories_[static_cast<std::size_t>(page)]);
     for (std::size_t i = 0; i < actualSizeViews_.size(); ++i)
         actualSizeViews_[i]->setVisible(i == static_cast<std::size_t>(page));
+    // The shown page's view takes the keys, not the control that last had
+    // them there: a frame-count box would take the arrows and the editing
+    // shortcuts. A tab bar stepped through with the keyboard keeps them.
+    if (!PageControl1->tabBar()->hasFocus())
+        zoomedViews_[static_cast<std::size_t>(page)]->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::New1Click()

@@ -111,6 +111,9 @@ private:
     // still open, so that steps never interleave.
     void StartStroke(tamvero::DocumentKind kind) override;
     void FinishStroke() override;
+    void AbandonStroke() override;
+    void ShowPreview(tamvero::DocumentKind kind, tamvero::Cells cells,
+                     tamvero::Colour colour) override;
     void PushStep(tamvero::DocumentKind kind, const QString& name, tamvero::PixelChange change);
     // Flips the change's pixels of the kind's document and repaints its views.
     void ApplyChange(tamvero::DocumentKind kind, const tamvero::PixelChange& change);

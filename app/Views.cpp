@@ -64,6 +64,43 @@ void DocumentView::paintEvent(QPaintEvent* event)
                              Qt::black);
         }
     }
+    PaintPreview(painter);
+}
+
+QRect DocumentView::PreviewRect() const
+{
+    QRect area;
+    for (tamvero::Cell cell : preview_)
+        area |= CellRect({cell.x, cell.y}, zoom_);
+    return area & rect();
+}
+
+void DocumentView::SetPreview(tamvero::Cells cells, tamvero::Colour colour)
+{
+    const QRect before = PreviewRect();
+    preview_ = std::move(cells);
+    previewColour_ = colour;
+    update(before | PreviewRect());
+}
+
+void DocumentView::PaintPreview(QPainter& painter) const
+{
+    const QColor colour = previewColour_ == tamvero::Colour::Black ? Qt::black : Qt::white;
+    // The cells come row by row: each row's runs of neighbours are one fill.
+    const int right = document_.width() - 1;
+    for (std::size_t i = 0; i < preview_.size(); ++i) {
+        const tamvero::Cell first = preview_[i];
+        while (i + 1 < preview_.size() && preview_[i + 1].y == first.y &&
+               preview_[i + 1].x == preview_[i].x + 1)
+            ++i;
+        const int left = std::max(first.x, 0);
+        const int last = std::min(preview_[i].x, right);
+        if (first.y < 0 || first.y >= document_.height() || left > last)
+            continue;
+        painter.fillRect(QRect(CellRect({left, first.y}, zoom_).topLeft(),
+                               CellRect({last, first.y}, zoom_).bottomRight()),
+                         colour);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +124,7 @@ ZoomedView::ZoomedView(const PhoneDocument& document, DocumentEditor& editor, co
       tools_(tools)
 {
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 PointerEvent ZoomedView::Pointer(const QMouseEvent* event) const
@@ -120,46 +158,6 @@ void ZoomedView::Change(const QString& stepName,
                         const std::function<void(tamvero::PhoneDocument&)>& change)
 {
     editor_.ChangeDocument(document().kind(), stepName, change);
-}
-
-QRect ZoomedView::PreviewRect() const
-{
-    QRect area;
-    for (tamvero::Cell cell : preview_)
-        area |= CellRect({cell.x, cell.y});
-    return area & rect();
-}
-
-void ZoomedView::ShowPreview(tamvero::Cells cells, tamvero::Colour colour)
-{
-    const QRect before = PreviewRect();
-    preview_ = std::move(cells);
-    previewColour_ = colour;
-    update(before | PreviewRect());
-}
-
-void ZoomedView::paintEvent(QPaintEvent* event)
-{
-    DocumentView::paintEvent(event);
-    if (preview_.empty())
-        return;
-    QPainter painter(this);
-    const QColor colour = previewColour_ == tamvero::Colour::Black ? Qt::black : Qt::white;
-    // The cells come row by row: each row's runs of neighbours are one fill.
-    const int right = document().width() - 1;
-    for (std::size_t i = 0; i < preview_.size(); ++i) {
-        const tamvero::Cell first = preview_[i];
-        while (i + 1 < preview_.size() && preview_[i + 1].y == first.y &&
-               preview_[i + 1].x == preview_[i].x + 1)
-            ++i;
-        const int left = std::max(first.x, 0);
-        const int last = std::min(preview_[i].x, right);
-        if (first.y < 0 || first.y >= document().height() || left > last)
-            continue;
-        painter.fillRect(
-            QRect(CellRect({left, first.y}).topLeft(), CellRect({last, first.y}).bottomRight()),
-            colour);
-    }
 }
 
 // ---------------------------------------------------------------------------

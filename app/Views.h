@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 // Document pixel (x, y) is the zoom x zoom block of view pixels from
 // (zoom x, zoom y). A view position lies in the cell of its coordinates
@@ -23,6 +24,7 @@ QRect CellRect(QPoint cell, int zoom = tamvero::kZoom);
 
 // Draws its document at `zoom` view pixels per document pixel, crisp (no
 // smoothing) at any device pixel ratio, and only the cells a repaint exposes.
+// A tool's live outline (cells that change nothing yet) is drawn over it.
 class DocumentView : public QWidget {
     Q_OBJECT
 public:
@@ -31,13 +33,22 @@ public:
     const tamvero::PhoneDocument& document() const { return document_; }
     // Schedules the repaint of one cell, after its pixel has changed.
     void UpdateCell(QPoint cell) { update(CellRect(cell, zoom_)); }
+    // Shows the cells in `colour` over the picture, row by row as the drawing
+    // layer gives them, until replaced; no cells clears the outline.
+    void SetPreview(tamvero::Cells cells, tamvero::Colour colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The view area the preview's cells cover.
+    QRect PreviewRect() const;
+    void PaintPreview(QPainter& painter) const;
+
     const tamvero::PhoneDocument& document_;
     int zoom_;
+    tamvero::Cells preview_;
+    tamvero::Colour previewColour_ = tamvero::Colour::Black;
 };
 
 // What a zoomed view asks of the window that owns its document: every
@@ -49,8 +60,12 @@ public:
     virtual void StartStroke(tamvero::DocumentKind kind) = 0;
     virtual void DrawCell(tamvero::DocumentKind kind, int x, int y, tamvero::Colour colour) = 0;
     virtual void FinishStroke() = 0;
+    virtual void AbandonStroke() = 0;
     virtual void ChangeDocument(tamvero::DocumentKind kind, const QString& stepName,
                                 const std::function<void(tamvero::PhoneDocument&)>& change) = 0;
+    // The outline shows on every view of the kind's document.
+    virtual void ShowPreview(tamvero::DocumentKind kind, tamvero::Cells cells,
+                             tamvero::Colour colour) = 0;
 
 protected:
     ~DocumentEditor() = default;
@@ -69,7 +84,6 @@ public:
                QWidget* parent);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,20 +95,20 @@ private:
     void StartStroke() override { editor_.StartStroke(document().kind()); }
     void DrawCell(tamvero::Cell cell, tamvero::Colour colour) override;
     void FinishStroke() override { editor_.FinishStroke(); }
+    void AbandonStroke() override { editor_.AbandonStroke(); }
     void Change(const QString& stepName,
                 const std::function<void(tamvero::PhoneDocument&)>& change) override;
-    void ShowPreview(tamvero::Cells cells, tamvero::Colour colour) override;
+    void ShowPreview(tamvero::Cells cells, tamvero::Colour colour) override
+    {
+        editor_.ShowPreview(document().kind(), std::move(cells), colour);
+    }
     void ClearPreview() override { ShowPreview({}, tamvero::Colour::Black); }
     QWidget* Widget() override { return this; }
 
     PointerEvent Pointer(const QMouseEvent* event) const;
-    // The view area the preview's cells cover.
-    QRect PreviewRect() const;
 
     DocumentEditor& editor_;
     const Toolbox& tools_;
-    tamvero::Cells preview_;
-    tamvero::Colour previewColour_ = tamvero::Colour::Black;
 };
 
 // An actual-size image over the handset (picsmall, logosmall, oboismall,

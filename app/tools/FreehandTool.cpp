@@ -23,13 +23,15 @@ void FreehandTool::Move(ToolCanvas& canvas, const PointerEvent& event)
 
 void FreehandTool::Release(ToolCanvas& canvas, const PointerEvent& event)
 {
-    if (drag_ && drag_->canvas == &canvas && event.button == drag_->button)
-        Cancel();
+    if (!drag_ || drag_->canvas != &canvas || event.button != drag_->button)
+        return;
+    drag_.reset();
+    canvas.FinishStroke();
 }
 
 void FreehandTool::Cancel()
 {
     if (drag_)
-        drag_->canvas->FinishStroke();
+        drag_->canvas->AbandonStroke();
     drag_.reset();
 }

@@ -23,10 +23,12 @@ public:
     virtual tamvero::Colour ChosenColour() const = 0;
 
     // A stroke paints cell by cell, each at once; from StartStroke to
-    // FinishStroke it is one undo step.
+    // FinishStroke it is one undo step. AbandonStroke instead takes back
+    // every cell it painted, leaving no step.
     virtual void StartStroke() = 0;
     virtual void DrawCell(tamvero::Cell cell, tamvero::Colour colour) = 0;
     virtual void FinishStroke() = 0;
+    virtual void AbandonStroke() = 0;
     // A change made at once, one undo step named `stepName` (nothing when it
     // changes no pixel).
     virtual void Change(const QString& stepName,
@@ -61,10 +63,10 @@ public:
     virtual void Move(ToolCanvas& canvas, const PointerEvent& event) = 0;
     virtual void Release(ToolCanvas& canvas, const PointerEvent& event) = 0;
 
-    // A shape being dragged: Escape and Shift then go to the tool.
+    // A shape or a line being dragged: Escape and Shift then go to the tool.
     virtual bool Dragging() const { return false; }
-    // Escape, or another tool chosen: a drag in progress ends without
-    // drawing; a stroke keeps what it painted.
+    // Escape, or another tool chosen: a drag in progress ends and leaves the
+    // page as it was before the press.
     virtual void Cancel() {}
     // Shift pressed or released while the pointer stands still.
     virtual void ModifiersChanged(Qt::KeyboardModifiers /*modifiers*/) {}

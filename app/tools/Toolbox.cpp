@@ -17,7 +17,7 @@ namespace {
 
 struct ToolEntry {
     const char* name;  // the menu entry's object name
-    const char* caption;
+    const char* caption;  // '&' before the letter the open menu takes
     QKeySequence shortcut;
     std::unique_ptr<Tool> (*make)();
 };
@@ -30,20 +30,20 @@ std::unique_ptr<Tool> MakeShape(const char* caption)
 
 // The Tools menu, in order; the first is chosen at start.
 const ToolEntry kTools[] = {
-    {"Pencil1", "Pencil", Qt::Key_P, [] { return std::unique_ptr<Tool>(new PencilTool); }},
-    {"FreehandLine1", "Freehand line", Qt::Key_B,
+    {"Pencil1", "&Pencil", Qt::Key_P, [] { return std::unique_ptr<Tool>(new PencilTool); }},
+    {"FreehandLine1", "Free&hand line", Qt::Key_B,
      [] { return std::unique_ptr<Tool>(new FreehandTool); }},
-    {"Line1", "Line", Qt::Key_L, [] { return MakeShape<ShapeTool::Shape::Line>("Line"); }},
-    {"Rectangle1", "Rectangle", Qt::Key_R,
+    {"Line1", "&Line", Qt::Key_L, [] { return MakeShape<ShapeTool::Shape::Line>("Line"); }},
+    {"Rectangle1", "&Rectangle", Qt::Key_R,
      [] { return MakeShape<ShapeTool::Shape::Rectangle>("Rectangle"); }},
-    {"FilledRectangle1", "Filled rectangle", Qt::SHIFT | Qt::Key_R,
+    {"FilledRectangle1", "Filled rect&angle", Qt::SHIFT | Qt::Key_R,
      [] { return MakeShape<ShapeTool::Shape::FilledRectangle>("Filled rectangle"); }},
-    {"Ellipse1", "Ellipse", Qt::Key_E,
+    {"Ellipse1", "&Ellipse", Qt::Key_E,
      [] { return MakeShape<ShapeTool::Shape::Ellipse>("Ellipse"); }},
-    {"FilledEllipse1", "Filled ellipse", Qt::SHIFT | Qt::Key_E,
+    {"FilledEllipse1", "Fille&d ellipse", Qt::SHIFT | Qt::Key_E,
      [] { return MakeShape<ShapeTool::Shape::FilledEllipse>("Filled ellipse"); }},
-    {"Fill1", "Fill", Qt::Key_F, [] { return std::unique_ptr<Tool>(new FillTool); }},
-    {"Text1", "Text", Qt::Key_T, [] { return std::unique_ptr<Tool>(new TextTool); }},
+    {"Fill1", "&Fill", Qt::Key_F, [] { return std::unique_ptr<Tool>(new FillTool); }},
+    {"Text1", "&Text", Qt::Key_T, [] { return std::unique_ptr<Tool>(new TextTool); }},
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ Toolbox::~Toolbox() = default;
 
 void Toolbox::AddMenu(QMenuBar* bar)
 {
-    QMenu* menu = bar->addMenu(QStringLiteral("Tools"));
+    QMenu* menu = bar->addMenu(QStringLiteral("&Tools"));
     menu->setObjectName(QStringLiteral("Tools1"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);

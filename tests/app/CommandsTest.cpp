@@ -235,7 +235,8 @@ void CommandsTest::texts()
     QVERIFY(label1->geometry().right() < Find(*window, "menucadrs")->x() - 1);
 
     // The menu: New, Import, Save as, Exit and About without shortcut keys or
-    // underlined letters; Open, Undo and Redo with the platform's shortcuts.
+    // underlined letters; the added entries with a letter for Alt and the
+    // menu, Open, Undo and Redo with the platform's shortcuts.
     const auto entries = [&](const char* menu) {
         QStringList texts;
         for (QAction* action : Find<QMenu>(*window, menu)->actions()) {
@@ -246,22 +247,23 @@ void CommandsTest::texts()
         }
         return texts;
     };
-    QCOMPARE(entries("File1"), (QStringList{"New", "Open... Ctrl+O", "Import",
-                                            "Import picture... Ctrl+I", "Save as", "-", "Exit"}));
-    QCOMPARE(entries("Edit1"), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z Ctrl+Y", "-",
-                                            "Copy Ctrl+C", "Paste Ctrl+V"}));
-    QCOMPARE(entries("Tools1"), (QStringList{"Pencil P", "Freehand line B", "Line L", "Rectangle R",
-                                             "Filled rectangle Shift+R", "Ellipse E",
-                                             "Filled ellipse Shift+E", "Fill F", "Text T"}));
+    QCOMPARE(entries("File1"), (QStringList{"New", "&Open... Ctrl+O", "Import",
+                                            "Import &picture... Ctrl+I", "Save as", "-", "Exit"}));
+    QCOMPARE(entries("Edit1"), (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z Ctrl+Y", "-",
+                                            "&Copy Ctrl+C", "&Paste Ctrl+V"}));
+    QCOMPARE(entries("Tools1"),
+             (QStringList{"&Pencil P", "Free&hand line B", "&Line L", "&Rectangle R",
+                          "Filled rect&angle Shift+R", "&Ellipse E", "Fille&d ellipse Shift+E",
+                          "&Fill F", "&Text T"}));
     QCOMPARE(entries("Picture1"),
-             (QStringList{"Invert Ctrl+Shift+I", "-", "Flip horizontally", "Flip vertically", "-",
-                          "Shift up Ctrl+Up", "Shift down Ctrl+Down", "Shift left Ctrl+Left",
-                          "Shift right Ctrl+Right", "-", "Clear"}));
+             (QStringList{"&Invert Ctrl+Shift+I", "-", "Flip &horizontally", "Flip &vertically",
+                          "-", "Shift &up Ctrl+Up", "Shift &down Ctrl+Down",
+                          "Shift &left Ctrl+Left", "Shift &right Ctrl+Right", "-", "&Clear"}));
     QCOMPARE(entries("Help1"), QStringList{"About"});
     QStringList titles;
     for (QAction* action : window->menuBar()->actions())
         titles << action->text();
-    QCOMPARE(titles, (QStringList{"File", "Edit", "Tools", "Picture", "Help"}));
+    QCOMPARE(titles, (QStringList{"File", "&Edit", "&Tools", "&Picture", "Help"}));
 }
 
 // Exactly one actual-size image is visible, the active page's; changing the

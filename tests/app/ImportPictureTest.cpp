@@ -99,7 +99,10 @@ QString ImportPicture(TForm1& window, const QString& path,
     return error;
 }
 
-QString UndoText(TForm1& window) { return window.findChild<QAction*>("Undo1")->text(); }
+QString UndoText(TForm1& window)
+{
+    return window.findChild<QAction*>("Undo1")->text().remove(QLatin1Char('&'));
+}
 
 }  // namespace
 
@@ -152,7 +155,7 @@ void ImportPictureTest::entrySitsBelowImportWithItsShortcut()
             import = i;
     QVERIFY(import >= 0 && import + 1 < entries.size());
     QCOMPARE(entries[import + 1]->objectName(), QStringLiteral("ImportPicture1"));
-    QCOMPARE(entries[import + 1]->text(), QStringLiteral("Import picture..."));
+    QCOMPARE(entries[import + 1]->text(), QStringLiteral("Import &picture..."));
     QCOMPARE(entries[import + 1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
 }
 

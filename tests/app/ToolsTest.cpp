@@ -58,8 +58,8 @@ private slots:
     void init() { folder_.emplace(); }
     void shapes_data();
     void shapes();
-    void escapeDropsTheShape_data();
-    void escapeDropsTheShape();
+    void escapeTakesTheDragBack_data();
+    void escapeTakesTheDragBack();
     void shiftKeySnapsDuringTheDrag();
     void fill_data();
     void fill();
@@ -112,7 +112,8 @@ void ToolsTest::shapes_data()
 }
 
 // Press, a long fast move and another, release. The live outline shows in the
-// zoomed view before the release exactly as it will be drawn.
+// zoomed view and on the handset before the release exactly as it will be
+// drawn.
 void ToolsTest::shapes()
 {
     QFETCH(int, page);
@@ -147,6 +148,7 @@ void ToolsTest::shapes()
     Move(view, At(through), modifiers);
     Move(view, At(to), modifiers);
     QCOMPARE(Rendering(view), ExpectedRendering(expected, tamvero::kZoom));
+    QCOMPARE(Rendering(Find(*window, kActualSizeViews[page])), ExpectedRendering(expected, 1));
     if (step != "Paint")  // a shape changes nothing before the release
         QCOMPARE(BlackPixels(window->Document(Kind(page))), BlackPixels(before));
     Release(view, At(to), button, modifiers);
@@ -154,18 +156,21 @@ void ToolsTest::shapes()
     CheckStepAndUndo(*window, page, expected, step, before);
 }
 
-void ToolsTest::escapeDropsTheShape_data()
+void ToolsTest::escapeTakesTheDragBack_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("keys");
     QTest::newRow("PictureMessage Line") << 0 << "L";
     QTest::newRow("Menu Filled ellipse") << 3 << "Shift+E";
     QTest::newRow("Screen Rectangle") << 2 << "R";
+    QTest::newRow("Screen Freehand line") << 2 << "B";
+    QTest::newRow("OperatorLogo Freehand line") << 1 << "B";
 }
 
-// Escape during the drag: the outline goes, the release draws nothing and
-// there is no step to undo. The next drag draws again.
-void ToolsTest::escapeDropsTheShape()
+// Escape during the drag: the outline or the line drawn so far goes, the
+// release draws nothing and there is no step to undo. The next drag draws
+// again.
+void ToolsTest::escapeTakesTheDragBack()
 {
     QFETCH(int, page);
     QFETCH(QString, keys);
@@ -180,6 +185,7 @@ void ToolsTest::escapeDropsTheShape()
     QVERIFY(Rendering(view) != ExpectedRendering(blank, tamvero::kZoom));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QCOMPARE(Rendering(view), ExpectedRendering(blank, tamvero::kZoom));
+    QCOMPARE(Rendering(Find(*window, kActualSizeViews[page])), ExpectedRendering(blank, 1));
     Move(view, At({12, 8}));
     Release(view, At({12, 8}));
     QCOMPARE(BlackPixels(window->Document(Kind(page))), QList<QPoint>());

@@ -314,7 +314,8 @@ QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom)
 QString Offered(TForm1& window, const char* name)
 {
     QAction* action = window.findChild<QAction*>(QLatin1String(name));
-    return action->isEnabled() ? action->text() : QStringLiteral("-");
+    // As shown: the '&' before the entry's letter is no part of the words.
+    return action->isEnabled() ? action->text().remove(QLatin1Char('&')) : QStringLiteral("-");
 }
 
 void CheckStepAndUndo(TForm1& window, int page, const tamvero::PhoneDocument& expected,

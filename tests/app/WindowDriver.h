@@ -90,8 +90,8 @@ void CheckStepAndUndo(TForm1& window, int page, const tamvero::PhoneDocument& ex
                       const QString& step, const tamvero::PhoneDocument& before,
                       const QString& folder);
 
-// What an Edit entry offers: its text ("Undo Paint") when enabled, "-" when
-// disabled.
+// What an Edit entry offers: its text as shown ("Undo Paint") when enabled,
+// "-" when disabled.
 QString Offered(TForm1& window, const char* name);
 
 // Positions of the black pixels, row by row.
