@@ -50,9 +50,9 @@ void SetUpWindowFont()
 void SetUpApplication()
 {
     RegisterResources();
-    // The window title equals the display name, so that X11 shows it alone
-    // and not as "title - name".
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // No display name: once one is set, Qt's X11 and Wayland windows append
+    // it to every other title ("About . . . — name"), and each box's title
+    // is to be its caption alone.
     SetUpWindowFont();
     // The sizes a title bar and a task switcher use; the larger ones are
     // installed for the desktop's menus. Naming the format spares Qt from

@@ -28,10 +28,11 @@ ensure_packages() {
 EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine
   libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
-# the sanitizer and fuzzing build, and the tools that write and decode the
-# decoders' fixtures.
+# the sanitizer and fuzzing build, the tools that write and decode the
+# decoders' fixtures, and Qt's platform headers (window titles as the
+# platform formats them).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  libjpeg-turbo-progs webp libtiff-tools imagemagick)
+  libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev)
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)

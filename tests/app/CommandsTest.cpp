@@ -3,11 +3,13 @@
 // dialogs and the error box, driven by real mouse and key events.
 
 #include "Application.h"
+#include "ConvertPictureDialog.h"
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
 #include "Headers.h"
 #include "PhoneFile.h"
 #include "RadioGroup.h"
+#include "TextDialog.h"
 #include "Unit2.h"
 #include "WindowDriver.h"
 
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qplatformwindow.h>
 
 using tamvero::DocumentKind;
 using namespace windowtest;
@@ -61,6 +64,11 @@ void TypeInto(FrameCountBox* box, const QString& text)
 }
 
 // Save as on the active page, choosing `path` in the page's dialog.
+// The title a platform window gives the window system for a window's title.
+struct PlatformTitle : QPlatformWindow {
+    using QPlatformWindow::formatWindowTitle;
+};
+
 void SaveAs(TForm1& window, const QString& path)
 {
     bool seen = false;
@@ -102,6 +110,7 @@ private slots:
     void failingSaveShowsTheErrorBox();
     void errorBoxShowsItsWholeTitle_data();
     void errorBoxShowsItsWholeTitle();
+    void titlesAreExactlyTheirCaptions();
     void keyboardOpensTheFileMenu_data();
     void keyboardOpensTheFileMenu();
     void newResetsOnlyTheActivePage();
@@ -123,7 +132,6 @@ void CommandsTest::startUp()
 {
     const auto window = StartWindow();
     QCOMPARE(window->windowTitle(), kApplicationTitle);
-    QCOMPARE(QApplication::applicationDisplayName(), kApplicationTitle);
     QCOMPARE(window->ActiveKind(), DocumentKind::PictureMessage);
     for (DocumentKind kind : tamvero::kAllKinds)
         QVERIFY(BlackPixels(window->Document(kind)).isEmpty());
@@ -526,6 +534,31 @@ void CommandsTest::errorBoxShowsItsWholeTitle()
     const int shownText = QFontMetrics(QApplication::font()).horizontalAdvance(message + '.');
     if (shownText < 400)  // longer texts wrap
         QVERIFY(textWidth >= shownText);
+}
+
+// The title bar shows each window's caption alone: Qt's X11 and Wayland
+// windows append the application's display name to any title other than it,
+// unless no display name was ever set.
+void CommandsTest::titlesAreExactlyTheirCaptions()
+{
+    const auto window = StartWindow();
+    TForm2 about(window.get());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ConvertPictureDialog panel(ConvertPictureDialog::FromImage(picture), 72, 14, window.get());
+    TextDialog text(QString(), QApplication::font(), window.get());
+    const std::pair<QWidget*, QString> windows[] = {
+        {window.get(), QStringLiteral("Tamvero for LG B1300")},
+        {&about, QStringLiteral("About . . .")},
+        {&panel, QStringLiteral("Convert picture")},
+        {&text, QStringLiteral("Text")},
+    };
+    // The separator the X11 platform puts between the title and the name.
+    const QString separator = QString::fromUtf8(" \u2014 ");
+    for (const auto& [widget, caption] : windows) {
+        QCOMPARE(widget->windowTitle(), caption);
+        QCOMPARE(PlatformTitle::formatWindowTitle(widget->windowTitle(), separator), caption);
+    }
 }
 
 void CommandsTest::keyboardOpensTheFileMenu_data()
