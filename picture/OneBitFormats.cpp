@@ -87,9 +87,16 @@ public:
     {
         const std::size_t n = std::min(magic.size(), bytes_.size());
         if (!std::equal(magic.begin(), magic.begin() + static_cast<std::ptrdiff_t>(n),
-                        bytes_.begin()))
-            FailText(FormatFault::WrongMagic,
-                     shown.empty() ? "\"" + std::string(magic) + "\"" : shown);
+                        bytes_.begin())) {
+            // Appended, not "\"" + ... + "\"": mingw's GCC 12 sees a false
+            // overlap in that operator+ at -O3 (-Wrestrict).
+            if (shown.empty()) {
+                shown += '"';
+                shown += magic;
+                shown += '"';
+            }
+            FailText(FormatFault::WrongMagic, shown);
+        }
         if (bytes_.size() < headerBytes)
             Fail(FormatFault::CutHeader);
     }
