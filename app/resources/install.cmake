@@ -6,7 +6,7 @@ set(_tamvero_resources ${CMAKE_CURRENT_LIST_DIR})
 
 install(FILES ${_tamvero_resources}/tamvero.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(_size 32 48 64 128 256)
+foreach(_size 16 24 32 48 64 128 256)
   install(FILES ${_tamvero_resources}/icons/tamvero-${_size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
           RENAME tamvero.png)

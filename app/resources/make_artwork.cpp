@@ -510,7 +510,7 @@ int main(int argc, char** argv)
     if (!WriteBmp24(handset, dir.filePath(QStringLiteral("handset.bmp"))))
         return Fail("cannot write handset.bmp");
 
-    for (int size : {32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString name = QStringLiteral("icons/tamvero-%1.png").arg(size);
         if (!PaintIcon(size).save(dir.filePath(name), "PNG"))
             return Fail("cannot write an icon");

@@ -5,7 +5,7 @@ import pathlib
 import struct
 
 here = pathlib.Path(__file__).parent / "icons"
-sizes = [32, 48, 64, 128, 256]
+sizes = [16, 24, 32, 48, 64, 128, 256]
 images = [(here / f"tamvero-{s}.png").read_bytes() for s in sizes]
 header = struct.pack("<HHH", 0, 1, len(images))
 offset = len(header) + 16 * len(images)
