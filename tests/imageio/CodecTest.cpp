@@ -3,6 +3,7 @@
 // rows are compared with that tool family's own decode (djpeg, dwebp,
 // ImageMagick). Cut and foreign files must fail with the user's words.
 #include "Decoders.h"
+#include "PictureDecoder.h"
 #include "JpegDecoder.h"
 
 #include "ScratchFolder.h"
@@ -659,5 +660,69 @@ TEST_F(CodecTest, TiffOrientationReachesTheSink)
 
 TEST_F(CodecTest, TiffFailures) { ExpectNotAPicture(kTiff); }
 #endif
+
+}  // namespace
+
+namespace {
+
+// --- Orientation, end to end ---------------------------------------------
+
+// A JPEG of 3 x 2 flat blocks of distinct greys, tagged with each
+// orientation, read for a page of its upright size with Stretch: each block
+// must land where ImageMagick's matching operation (the ones its
+// -auto-orient applies) puts it in a 3 x 2 picture of the block greys.
+TEST_F(CodecTest, JpegOrientationIsHonouredOnThePage)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("convert"))
+        GTEST_SKIP() << "cjpeg or ImageMagick is not installed";
+    const std::uint8_t greys[6] = {0, 50, 100, 150, 200, 255};
+    constexpr int kBlock = 16;
+    Image stored{3 * kBlock, 2 * kBlock, 1, {}};
+    for (int y = 0; y < stored.height; ++y)
+        for (int x = 0; x < stored.width; ++x)
+            stored.bytes.push_back(greys[(y / kBlock) * 3 + x / kBlock]);
+    WritePpm(Path("stored.pgm"), stored);
+    WritePpm(Path("blocks.pgm"), Image{3, 2, 1, Bytes(greys, greys + 6)});
+    Shell("cjpeg -quality 100 -grayscale -outfile " + Path("plain.jpg").string() + " " +
+          Path("stored.pgm").string());
+    const Bytes plain = scratch::ReadRaw(Path("plain.jpg"));
+    const char* operations[] = {"",           "-flop",      "-rotate 180", "-flip",
+                                "-transpose", "-rotate 90", "-transverse", "-rotate 270"};
+    for (unsigned value = 1; value <= 8; ++value) {
+        SCOPED_TRACE(value);
+        Shell("convert " + Path("blocks.pgm").string() + " " + operations[value - 1] + " " +
+              Path("upright.pgm").string());
+        const Image upright = ReadPnm(Path("upright.pgm"));
+        const Bytes exif = ExifSegment(value, value % 2 == 1);
+        const auto length = exif.size() + 2;
+        Bytes tagged(plain.begin(), plain.begin() + 2);
+        tagged.insert(tagged.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length)});
+        tagged.insert(tagged.end(), exif.begin(), exif.end());
+        tagged.insert(tagged.end(), plain.begin() + 2, plain.end());
+        const fs::path path = Path("tagged.jpg");
+        scratch::WriteRaw(path, tagged);
+
+        const int pageWidth = upright.width * kBlock;
+        const int pageHeight = upright.height * kBlock;
+        const Framing framing{Fit::Stretch};
+        const ScaledPicture page =
+            ScaleReduced(DecodeReduced(path.string(), pageWidth, pageHeight, framing), pageWidth,
+                         pageHeight, framing);
+        ASSERT_EQ(page.width, pageWidth);
+        ASSERT_EQ(page.height, pageHeight);
+        // Each block's centre pixel: clear of the blocks' edges, where the
+        // DCT rings.
+        for (int by = 0; by < upright.height; ++by) {
+            for (int bx = 0; bx < upright.width; ++bx) {
+                const int x = bx * kBlock + kBlock / 2;
+                const int y = by * kBlock + kBlock / 2;
+                const int got = page.grey[static_cast<std::size_t>(y * pageWidth + x)];
+                const int want = upright.bytes[static_cast<std::size_t>(by * upright.width + bx)];
+                EXPECT_NEAR(got, want, 3) << "block " << bx << "," << by;
+            }
+        }
+    }
+}
 
 }  // namespace
