@@ -6,6 +6,7 @@
 #include "Decoders.h"
 #include "JpegDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including them
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <jpeglib.h>
@@ -32,6 +34,173 @@ constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
 enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
 
+// The rest of a progressive file without the AC scans that a decode at 1/8
+// does not use: a scaled 1x1 inverse DCT reads only the DC coefficient, so
+// the AC scans of such components (most of the file) are passed over with a
+// search for their end instead of being decoded. The components libjpeg
+// scales up by a larger DCT (the chroma of a subsampled file) keep theirs.
+// Every other byte goes through unchanged, so a cut file still ends early
+// and a damaged scan still fails.
+class DcScanFilter {
+public:
+    // Starts inside the first scan's entropy-coded data (a DC scan: they
+    // come first), `pending` being the bytes already read from the file up
+    // to `offset`. `keepAc` says by component identifier whose AC scans
+    // stay.
+    DcScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
+                 const std::array<bool, 256>& keepAc)
+        : input_(input),
+          offset_(offset),
+          raw_(kChunkBytes),
+          keepAc_(keepAc)
+    {
+        std::copy(pending.begin(), pending.end(), raw_.begin());
+        end_ = pending.size();
+    }
+
+    std::uint64_t Offset() const { return offset_; }
+
+    // The next filtered bytes into `out`; 0 once the file is at its end.
+    std::size_t Fill(std::span<JOCTET> out)
+    {
+        std::size_t filled = 0;
+        while (filled < out.size()) {
+            if (emitAt_ < emitted_.size()) {
+                const std::size_t n = std::min(out.size() - filled, emitted_.size() - emitAt_);
+                std::copy_n(emitted_.begin() + static_cast<std::ptrdiff_t>(emitAt_), n,
+                            out.begin() + static_cast<std::ptrdiff_t>(filled));
+                emitAt_ += n;
+                filled += n;
+                continue;
+            }
+            if (state_ == State::Done)
+                break;
+            if (state_ == State::Marker) {
+                ReadSegment();  // its code is read already: EOI may be the file's last bytes
+                continue;
+            }
+            if (at_ == end_ && !Refill())
+                break;
+            filled += ScanData(out.subspan(filled));
+        }
+        return filled;
+    }
+
+private:
+    enum class State { KeptData, DroppedData, Marker, Done };
+
+    bool Refill()
+    {
+        at_ = 0;
+        end_ = input_.ReadAt(offset_, raw_);
+        offset_ += end_;
+        return end_ > 0;
+    }
+
+    int Next()
+    {
+        if (at_ == end_ && !Refill())
+            return -1;
+        return raw_[at_++];
+    }
+
+    // Entropy-coded data (or bytes between segments) up to the next marker:
+    // copied for a kept scan, passed over for a dropped one. A stuffed zero
+    // or a restart marker is part of the data.
+    std::size_t ScanData(std::span<JOCTET> out)
+    {
+        const bool keep = state_ == State::KeptData;
+        const std::size_t room = keep ? std::min(out.size(), end_ - at_) : end_ - at_;
+        const JOCTET* start = raw_.data() + at_;
+        const auto* mark = static_cast<const JOCTET*>(std::memchr(start, 0xFF, room));
+        const std::size_t plain = mark ? static_cast<std::size_t>(mark - start) : room;
+        if (keep)
+            std::copy_n(start, plain, out.begin());
+        at_ += plain;
+        if (!mark)
+            return keep ? plain : 0;
+        ++at_;  // the 0xFF
+        int code = Next();
+        while (code == 0xFF)
+            code = Next();
+        if (code < 0) {
+            state_ = State::Done;  // cut: libjpeg asks for more and fails
+            return keep ? plain : 0;
+        }
+        if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) {
+            if (keep)
+                Emit({0xFF, static_cast<JOCTET>(code)});
+        } else {
+            marker_ = code;
+            state_ = State::Marker;
+        }
+        return keep ? plain : 0;
+    }
+
+    // A marker and its segment, the first two bytes already read: kept,
+    // except the header of an AC scan of components that keep no AC scans.
+    void ReadSegment()
+    {
+        const auto code = static_cast<JOCTET>(marker_);
+        if (marker_ == 0xD9 || marker_ == 0xD8 || marker_ == 0x01) {
+            Emit({0xFF, code});
+            state_ = marker_ == 0xD9 ? State::Done : State::KeptData;
+            return;
+        }
+        const int high = Next();
+        const int low = Next();
+        if (low < 0) {
+            state_ = State::Done;
+            return;
+        }
+        const auto length = static_cast<std::size_t>(high * 256 + low);
+        std::vector<JOCTET> segment = {0xFF, code, static_cast<JOCTET>(high),
+                                       static_cast<JOCTET>(low)};
+        for (std::size_t i = 2; i < length; ++i) {
+            const int byte = Next();
+            if (byte < 0) {
+                Emit(segment);
+                state_ = State::Done;
+                return;
+            }
+            segment.push_back(static_cast<JOCTET>(byte));
+        }
+        if (marker_ == 0xDA && segment.size() > 4) {
+            const std::size_t components = segment[4];
+            const std::size_t spectralStart = 5 + 2 * components;
+            bool needed = false;
+            for (std::size_t i = 0; i < components && 5 + 2 * i < segment.size(); ++i)
+                needed = needed || keepAc_[segment[5 + 2 * i]];
+            if (spectralStart < segment.size() && segment[spectralStart] > 0 && !needed) {
+                state_ = State::DroppedData;
+                return;
+            }
+        }
+        Emit(segment);
+        state_ = State::KeptData;
+    }
+
+    void Emit(const std::vector<JOCTET>& bytes)
+    {
+        if (emitAt_ == emitted_.size()) {
+            emitted_.clear();
+            emitAt_ = 0;
+        }
+        emitted_.insert(emitted_.end(), bytes.begin(), bytes.end());
+    }
+
+    DecodeInput& input_;
+    std::uint64_t offset_;  // of the file's first byte not yet in raw_
+    std::vector<JOCTET> raw_;
+    std::array<bool, 256> keepAc_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    State state_ = State::KeptData;
+    int marker_ = 0;
+    std::vector<JOCTET> emitted_;  // bytes made here, waiting to go out
+    std::size_t emitAt_ = 0;
+};
+
 // One decode's libjpeg state. libjpeg reports a failure by calling back; the
 // callbacks note why and jump back to the call Guarded made, and Guarded
 // throws from there, so no C++ exception crosses libjpeg's C frames.
@@ -44,8 +213,9 @@ struct Decoder {
     Failure failure = Failure::None;
     std::exception_ptr thrown;  // by our own code inside a libjpeg callback
     DecodeInput* input = nullptr;
-    std::uint64_t offset = 0;  // of the file's first byte not yet in `buffer`
-    bool buffered = false;     // decoding the DC scans only
+    std::uint64_t offset = 0;              // of the file's first byte not yet in `buffer`
+    bool buffered = false;                 // decoding the DC scans only
+    std::unique_ptr<DcScanFilter> filter;  // between the file and libjpeg, when set
     std::array<JOCTET, kChunkBytes> buffer{};
 
     // jpeg_create_decompress zeroes all but `err` and `client_data`, and
@@ -127,7 +297,11 @@ boolean FillInput(j_decompress_ptr cinfo)
     std::size_t got = 0;
     bool threw = false;
     try {
-        got = decoder.input->ReadAt(decoder.offset, decoder.buffer);
+        if (decoder.filter) {
+            got = decoder.filter->Fill(decoder.buffer);
+        } else {
+            got = decoder.input->ReadAt(decoder.offset, decoder.buffer);
+        }
     } catch (...) {
         decoder.thrown = std::current_exception();
         threw = true;
@@ -149,7 +323,14 @@ void SkipInput(j_decompress_ptr cinfo, long count)
         return;
     Decoder& decoder = Of(cinfo);
     jpeg_source_mgr& source = decoder.source;
-    const auto bytes = static_cast<std::size_t>(count);
+    auto bytes = static_cast<std::size_t>(count);
+    if (decoder.filter) {
+        while (bytes > source.bytes_in_buffer) {
+            bytes -= source.bytes_in_buffer;
+            source.bytes_in_buffer = 0;
+            FillInput(cinfo);
+        }
+    }
     if (bytes <= source.bytes_in_buffer) {
         source.next_input_byte += bytes;
         source.bytes_in_buffer -= bytes;
@@ -222,110 +403,6 @@ Orientation OrientationOf(const jpeg_decompress_struct& cinfo)
     return Orientation::Normal;
 }
 
-bool DcScansComplete(const jpeg_decompress_struct& cinfo)
-{
-    for (int component = 0; component < cinfo.num_components; ++component) {
-        if (cinfo.coef_bits[component][0] != 0)
-            return false;
-    }
-    return true;
-}
-
-// After an early stop, the rest of the file is walked marker by marker to
-// its end marker without decoding, so that a file cut in a later scan fails
-// as it does at the other sizes.
-class Tail {
-public:
-    explicit Tail(Decoder& decoder)
-        : decoder_(decoder)
-    {
-    }
-
-    void ReadToEnd()
-    {
-        int marker = decoder_.cinfo.unread_marker;
-        for (;;) {
-            if (marker == 0)
-                marker = NextMarker();
-            if (marker == 0xD9)  // end of image
-                return;
-            if (marker == 0xD8 || marker == 0x01)  // markers without a segment
-            {
-                marker = 0;
-                continue;
-            }
-            const int high = Next();
-            const int low = Next();
-            const int length = high * 256 + low;
-            if (length < 2)
-                decoder_.input->Damaged();
-            Skip(static_cast<std::size_t>(length - 2));
-            marker = 0;
-        }
-    }
-
-private:
-    // The next marker code in entropy-coded data: 0xFF followed by neither a
-    // stuffed zero nor a restart marker.
-    int NextMarker()
-    {
-        for (;;) {
-            jpeg_source_mgr& source = decoder_.source;
-            if (source.bytes_in_buffer == 0)
-                Refill();
-            const auto* start = source.next_input_byte;
-            const void* found = std::memchr(start, 0xFF, source.bytes_in_buffer);
-            if (!found) {
-                source.next_input_byte += source.bytes_in_buffer;
-                source.bytes_in_buffer = 0;
-                continue;
-            }
-            const auto skipped =
-                static_cast<std::size_t>(static_cast<const JOCTET*>(found) - start) + 1;
-            source.next_input_byte += skipped;
-            source.bytes_in_buffer -= skipped;
-            int code = Next();
-            while (code == 0xFF)
-                code = Next();
-            if (code != 0x00 && (code < 0xD0 || code > 0xD7))
-                return code;
-        }
-    }
-
-    int Next()
-    {
-        jpeg_source_mgr& source = decoder_.source;
-        if (source.bytes_in_buffer == 0)
-            Refill();
-        --source.bytes_in_buffer;
-        return *source.next_input_byte++;
-    }
-
-    void Skip(std::size_t bytes)
-    {
-        jpeg_source_mgr& source = decoder_.source;
-        if (bytes <= source.bytes_in_buffer) {
-            source.next_input_byte += bytes;
-            source.bytes_in_buffer -= bytes;
-            return;
-        }
-        decoder_.offset += bytes - source.bytes_in_buffer;
-        source.bytes_in_buffer = 0;
-    }
-
-    void Refill()
-    {
-        const std::size_t got = decoder_.input->ReadAt(decoder_.offset, decoder_.buffer);
-        if (got == 0)
-            decoder_.input->CutShort();
-        decoder_.offset += got;
-        decoder_.source.next_input_byte = decoder_.buffer.data();
-        decoder_.source.bytes_in_buffer = got;
-    }
-
-    Decoder& decoder_;
-};
-
 void CheckCoefficientMemory(const jpeg_decompress_struct& cinfo, const DecodeInput& input)
 {
     if (!cinfo.progressive_mode)
@@ -396,29 +473,36 @@ void DeliverRows(Decoder& d, RowSink& sink)
     }
 }
 
-// Progressive at 1/8: a scaled 1x1 inverse DCT reads only the DC
-// coefficient, so once every component's DC scans are in, the later scans
-// change nothing but the chroma of subsampled files (which libjpeg scales
-// up by a 2x2 DCT, its AC terms then estimated by block smoothing).
+// Progressive at 1/8: the scans that size uses (see DcScanFilter), which
+// give the same bytes as the full decode.
 void DecodeDcScans(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
+    std::array<bool, 256> keepAc{};
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        if (component.DCT_scaled_size > 1)
+            keepAc[static_cast<std::size_t>(component.component_id & 0xFF)] = true;
+    }
+    d.filter = std::make_unique<DcScanFilter>(
+        *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer), keepAc);
+    d.source.bytes_in_buffer = 0;
+    // Block smoothing would make up AC terms from the neighbours' DC where
+    // the AC scans were left out, and libjpeg-turbo then lets it move the DC
+    // itself: off, the DC is the full decode's.
+    cinfo.do_block_smoothing = FALSE;
     cinfo.buffered_image = TRUE;
     Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
     const double size = static_cast<double>(std::max<std::uint64_t>(1, d.input->Size()));
     int status = JPEG_SUSPENDED;
-    do {
+    while (status != JPEG_REACHED_EOI) {
         Guarded(d, [&] { status = jpeg_consume_input(&cinfo); });
-        if (status == JPEG_SCAN_COMPLETED && DcScansComplete(cinfo))
-            break;
-        d.input->Progress(0.8 * std::min(1.0, static_cast<double>(d.offset) / size));
-    } while (status != JPEG_REACHED_EOI);
+        d.input->Progress(0.8 * std::min(1.0, static_cast<double>(d.filter->Offset()) / size));
+    }
     d.buffered = true;
     Guarded(d, [&] { jpeg_start_output(&cinfo, cinfo.input_scan_number); });
     DeliverRows(d, sink);
     Guarded(d, [&] { jpeg_finish_output(&cinfo); });
-    if (status != JPEG_REACHED_EOI)
-        Tail(d).ReadToEnd();
 }
 
 }  // namespace

@@ -304,30 +304,17 @@ TEST_P(JpegScaled, MatchesDjpegAtEveryScale)
     }
 }
 
-// At 1/8 a progressive file is decoded from its DC scans alone. Each output
-// pixel is then its block's DC value, as in the full decode, so 4:4:4 and
-// grey files match djpeg exactly; 4:2:0 chroma, which libjpeg scales up
-// with a 2x2 DCT, lacks its first AC terms (estimated by block smoothing
-// instead), which moves a sample by at most 16 of 255 and 3 on average here.
+// At 1/8 a progressive file is decoded without the AC scans of components
+// that libjpeg reduces to one pixel a block (all of a 4:4:4 or grey file,
+// the luma of a 4:2:0 one): the bytes are still djpeg's full decode.
 class JpegProgressive : public JpegScaled {};
 
 TEST_P(JpegProgressive, EighthFromItsDcScans)
 {
-    const JpegCase& param = GetParam();
     const CollectingSink sink = DecodeFile(jpeg_, DecodeJpeg, 8);
-    const Image reference = Reference(8);
     ASSERT_EQ(sink.image.width, 10);
     ASSERT_EQ(sink.image.height, 6);
-    const bool subsampled = std::string(param.cjpegOptions).find("2x2") != std::string::npos;
-    if (!subsampled) {
-        ExpectSame(sink.image, reference);
-        return;
-    }
-    EXPECT_LE(MaxDifference(sink.image, reference), 16);
-    double total = 0;
-    for (std::size_t i = 0; i < reference.bytes.size(); ++i)
-        total += std::abs(sink.image.bytes[i] - reference.bytes[i]);
-    EXPECT_LE(total / static_cast<double>(reference.bytes.size()), 3.0);
+    ExpectSame(sink.image, Reference(8));
 }
 
 TEST_P(JpegScaled, CutFilesFailAtEveryScale)
