@@ -7,27 +7,48 @@
 //   folder (unnamed where the file system allows it, otherwise
 //   ".NAME.tamvero-XXXXXXXX.tmp"), which is given the target's owner, group,
 //   mode and extended attributes (its ACL among them) before the first byte,
-//   flushed, and then renamed over the target. All or nothing: at every
-//   moment the target holds the whole old file or the whole new one, also
-//   when the program is killed. The new file is readable only by its owner
-//   until it has the target's mode, and is never more open than the target.
-//   A kill can leave a named new file behind only where the file system has
-//   no unnamed files, or in the instant between naming the finished file and
-//   the rename.
+//   flushed (fsync), and then renamed over the target. All or nothing: at
+//   every moment the target holds the whole old file or the whole new one,
+//   also when the program is killed. The new file is readable only by its
+//   owner until it has the target's mode, and is never more open than the
+//   target. A kill can leave a named new file behind only where the file
+//   system has no unnamed files, or in the instant between naming the
+//   finished file and the rename; each save holds an flock on its own, and
+//   the next save of the same target removes those that nobody holds.
 //
 // - In place, when the new file could not carry all of that (another user's
 //   file, a group or mode the saver cannot give, an attribute the saver cannot
-//   copy, a second hard link), when the folder refuses new files, or when a
-//   sticky folder refuses the rename: the target itself is rewritten. It keeps
-//   its identity, owner, ACL and every link. The new length is reserved first,
-//   so a full disk fails before any old byte changes; the bytes are then
-//   written and the file cut to the new length. This way is not all or
-//   nothing: a kill or an I/O error while the bytes are written leaves a file
-//   that is part new and part old.
+//   copy, a second hard link), when the folder refuses new files or is
+//   append-only, when a sticky folder refuses the rename, or when the target
+//   is a mount point of its own (a file bind-mounted into a container): the
+//   target itself is rewritten. It keeps its identity, owner, ACL and every
+//   link. The new length is reserved first, so a full disk fails before any
+//   old byte changes; the whole file then goes in one write, and the file is
+//   cut to the new length. This way is not all or nothing: a kill or an I/O
+//   error after the reservation and before the cut leaves a file that is
+//   part new and part old (or old bytes and zeros, when the kill comes right
+//   after a reservation that made the file longer).
 //
-// A target that is no regular file (a FIFO, a socket, a device) is opened
-// without waiting and written as a stream; a FIFO without a reader is an
-// error, not a wait.
+// Either way, a file-size limit (RLIMIT_FSIZE) is checked before anything is
+// written, and the save checks that the name still leads to the file it
+// opened before it writes in place and after: when another save renamed its
+// own file over the name meanwhile, it starts again from the name, a few
+// times, and then reports EBUSY rather than losing its bytes silently.
+//
+// A target that is no regular file (a FIFO, a socket, a device, /dev/stdout
+// on a pipe) is opened without waiting and written as a stream; a FIFO
+// without a reader is an error (ENXIO), not a wait. The caller should ignore
+// SIGPIPE, so that a reader that leaves is EPIPE and not the end of the
+// program.
+//
+// What was measured against each fault (the tests in tests/platform/):
+//   file-size limit below the new length   EFBIG before any byte; old file whole
+//   full disk (a full tmpfs)                ENOSPC; old file whole, nothing left
+//   other save renames over it, any call    starts again; its bytes are kept
+//   bind-mounted file                       rename refused (EBUSY): in place
+//   append-only folder                      in place; no file left behind
+//   kill at any system call                 old or new file whole; a named
+//                                           leftover only where noted above
 
 #include "FileSystem.h"
 

@@ -6,7 +6,10 @@
 // seccomp filter that refuses O_TMPFILE as such a file system does.
 #include "SaveFixture.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -57,17 +60,57 @@ bool RefuseUnnamedFiles()
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+// The number of the system call that child `pid` is stopped at.
+long SystemCallOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number;
+}
+
+bool Writes(long call)
+{
+    for (const long writing : {long{SYS_write}, long{SYS_pwrite64}, long{SYS_linkat},
+                               long{SYS_renameat}, long{SYS_renameat2}
+#ifdef SYS_rename
+                               ,
+                               long{SYS_rename}
+#endif
+         })
+        if (call == writing)
+            return true;
+    return false;
+}
+
+bool Renames(long call)
+{
+#ifdef SYS_rename
+    if (call == SYS_rename)
+        return true;
+#endif
+    return call == SYS_renameat || call == SYS_renameat2;
+}
+
 struct Traced {
-    int stops = 0;        // system calls the child began
-    bool killed = false;  // by the test, at stop `killAt`
-    int exitCode = -1;    // 0: saved, 1: the save failed
+    int stops = 0;            // system calls the child began
+    bool killed = false;      // by the test, at stop `killAt`
+    int exitCode = -1;        // 0: saved, 1: the save failed
+    std::vector<long> calls;  // the number of each, in order
+
+    // Whether the child wrote, named or renamed anything at stop `stop` or later.
+    bool wroteAfter(int stop) const
+    {
+        return std::any_of(calls.begin() + std::min<std::ptrdiff_t>(stop - 1, std::ssize(calls)),
+                           calls.end(), Writes);
+    }
 };
 
 // Runs a save of `path` in a traced child. Before each of its system calls,
-// calls `atStop` with the child's pid; kills the child before its
-// `killAt`th system call (0: never).
+// calls `atStop` with the child's pid and the stop's number, from 1; kills
+// the child before its `killAt`th system call (0: never).
 Traced TraceSave(const fs::path& path, bool named, int killAt,
-                 const std::function<void(pid_t)>& atStop)
+                 const std::function<void(pid_t, int)>& atStop)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -104,8 +147,9 @@ Traced TraceSave(const fs::path& path, bool named, int killAt,
         if (!inCall)
             continue;
         ++result.stops;
+        result.calls.push_back(SystemCallOf(pid));
         if (atStop)
-            atStop(pid);
+            atStop(pid, result.stops);
         if (result.stops == killAt) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -182,7 +226,7 @@ TEST_P(SaveStepsTest, NewFileIsNeverMoreOpenThanTheTarget)
         }
         const mode_t final = mode != 0 ? mode : 0644;  // the child's umask is 022
         int seen = 0;
-        const Traced traced = TraceSave(target, GetParam().named, 0, [&](pid_t pid) {
+        const Traced traced = TraceSave(target, GetParam().named, 0, [&](pid_t pid, int) {
             for (const struct stat& file : NewFiles(pid, old)) {
                 ++seen;
                 const mode_t now = file.st_mode & 07777;
@@ -235,7 +279,61 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     EXPECT_EQ(ReadText(target), kNewText);  // the run that was not killed
 }
 
+// The new bytes reach the disk before the name does: a crash after the
+// rename must not find an empty file under the old name.
+TEST_P(SaveStepsTest, NewFileIsFlushedBeforeTheRename)
+{
+    const fs::path target = folder_ / "picture.bin";
+    WriteOld(target);
+    const Traced traced = TraceSave(target, GetParam().named, 0, nullptr);
+    ASSERT_EQ(traced.exitCode, 0);
+    const auto rename = std::find_if(traced.calls.begin(), traced.calls.end(), Renames);
+    ASSERT_NE(rename, traced.calls.end()) << "the save made no rename";
+    const auto lastWrite =
+        std::find(std::make_reverse_iterator(rename), traced.calls.rend(), long{SYS_write});
+    ASSERT_NE(lastWrite, traced.calls.rend()) << "no write before the rename";
+    EXPECT_NE(std::find(lastWrite.base(), rename, long{SYS_fsync}), rename)
+        << "no fsync between the last write and the rename";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SaveStepsTest,
                          ::testing::Values(Way{"unnamed", false}, Way{"named", true}));
+
+// Two saves at once: the other save renames its file over the name at each
+// system call of this one in turn. Whenever this save says it succeeded
+// after that, its bytes are what the name holds: never written into the
+// file the name no longer leads to.
+class ConcurrentSaveTest : public SaveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConcurrentSaveTest, SaveThatSucceedsIsNeverLost)
+{
+    const bool hardLinked = GetParam();
+    const fs::path target = folder_ / "screen";
+    const fs::path other = folder_ / "other-save";
+    for (int step = 1;; ++step) {
+        fs::remove(folder_ / "link");
+        WriteOld(target);
+        if (hardLinked)
+            fs::create_hard_link(target, folder_ / "link");
+        bool renamed = false;
+        const Traced traced = TraceSave(target, false, 0, [&](pid_t, int stop) {
+            if (stop == step) {
+                WriteText(other, "the other save's bytes");
+                ::rename(other.c_str(), target.c_str());
+                renamed = true;
+            }
+        });
+        if (!renamed) {
+            EXPECT_EQ(traced.exitCode, 0);
+            break;
+        }
+        if (traced.exitCode == 0 && traced.wroteAfter(step)) {
+            EXPECT_EQ(ReadText(target), kNewText) << "other save at step " << step;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ConcurrentSaveTest, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "HardLinked" : "Plain"; });
 
 }  // namespace

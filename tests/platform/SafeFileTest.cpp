@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -42,17 +45,24 @@ TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsMode)
     EXPECT_EQ(Entries(), std::vector<std::string>{"picture.bin"});
 }
 
+// Each umask gives a different mode, so a save that ignored the umask, or
+// applied it to 0644 instead of 0666, shows.
 TEST_F(SafeFileTest, NewFileTakesTheUmasksMode)
 {
-    const fs::path target = folder_ / "new.bin";
-    EXPECT_EQ(InChild([&] {
-                  ::umask(027);
-                  return SaveMessage(target);
-              }),
-              "");
-    EXPECT_EQ(ReadText(target), kNewText);
-    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"new.bin"});
+    for (const auto& [umask, mode] :
+         {std::pair<mode_t, mode_t>{002, 0664}, {022, 0644}, {027, 0640}}) {
+        SCOPED_TRACE("umask " + std::to_string(umask));
+        const fs::path target = folder_ / "new.bin";
+        fs::remove(target);
+        EXPECT_EQ(InChild([&] {
+                      ::umask(umask);
+                      return SaveMessage(target);
+                  }),
+                  "");
+        EXPECT_EQ(ReadText(target), kNewText);
+        EXPECT_EQ(StatOf(target).st_mode & 07777, mode);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"new.bin"});
+    }
 }
 
 TEST_F(SafeFileTest, SymbolicLinkStaysALinkAndItsFileIsReplaced)
@@ -252,7 +262,9 @@ TEST_F(SafeFileTest, FoldersDefaultAclDoesNotReachAFileWithoutOne)
     ::chmod(target.c_str(), 0600);
     if (!SetAcl(folder_, kStrangerMayWrite, "system.posix_acl_default"))
         GTEST_SKIP() << "the test folder's file system takes no POSIX ACL (" << folder_ << ")";
+    const ino_t inode = StatOf(target).st_ino;
     EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_NE(StatOf(target).st_ino, inode) << "saved in place, not by rename";
     EXPECT_EQ(AclOf(target), "");
     EXPECT_EQ(StatOf(target).st_mode & 07777, 0600u);
     EXPECT_EQ(SaveAs(kStranger, kStranger, {}, target), "File access denied");
@@ -458,5 +470,100 @@ INSTANTIATE_TEST_SUITE_P(Ways, FullDiskTest,
                                            FullCase{"in place, hard link", Way::HardLink},
                                            FullCase{"in place, refusing folder",
                                                     Way::RefusingFolder}));
+
+}  // namespace
+
+namespace {
+
+// Mounts a small tmpfs on `disk` in a mount namespace of this test process's
+// own; false, with the reason in `why`, where that is not allowed.
+bool MountScratchDisk(const fs::path& disk, std::string& why)
+{
+    fs::create_directories(disk);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tamvero-test", disk.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A file bind-mounted over another name, as a container is given one: rename
+// cannot replace a mount point, so the file is written in place.
+TEST_F(SafeFileTest, BindMountedFileIsWrittenInPlace)
+{
+    const fs::path source = folder_ / "host.scr";
+    const fs::path target = folder_ / "inside.scr";
+    WriteOld(source);
+    WriteText(target, "");
+    const std::string result = InChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "no bind mount";
+        return SaveMessage(target);
+    });
+    if (result == "no bind mount")
+        GTEST_SKIP() << "cannot bind-mount a file here";
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(ReadText(source), kNewText);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"host.scr", "inside.scr"}));
+}
+
+// An append-only folder (chattr +a) takes new names but lets none go: a
+// save there writes in place and leaves no temporary file it cannot remove.
+TEST_F(SafeFileTest, AppendOnlyFolderIsWrittenInPlaceAndGainsNoFile)
+{
+    const fs::path disk = folder_ / "disk";
+    std::string why;
+    if (!MountScratchDisk(disk, why))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << why << ")";
+    const fs::path target = disk / "screen";
+    WriteOld(target);
+    const auto setFlags = [&](int flags) {
+        const int fd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    };
+    if (!setFlags(FS_APPEND_FL)) {
+        ::umount(disk.c_str());
+        GTEST_SKIP() << "the scratch disk takes no append-only flag";
+    }
+    for (int save = 0; save < 2; ++save)
+        EXPECT_EQ(SaveMessage(target), "");
+    EXPECT_EQ(SaveMessage(disk / "new"), "");  // a new file can still be made
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(ReadText(disk / "new"), kNewText);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"new", "screen"}));
+    setFlags(0);
+    ::umount(disk.c_str());
+}
+
+// A kill between naming the new file and the rename leaves it behind; the
+// next save of the same file removes those that no running save holds, and
+// nothing else.
+TEST_F(SafeFileTest, NextSaveRemovesLeftoversNoSaveHolds)
+{
+    const fs::path target = folder_ / "picture.bin";
+    WriteOld(target);
+    const std::vector<std::string> kept = {
+        ".other.bin.tamvero-0123abcd.tmp",    // another file's
+        ".picture.bin.tamvero-0123abcz.tmp",  // not of this program's naming
+        ".picture.bin.tamvero-89abcdef.tmp",  // held by a running save
+        "picture.bin",
+    };
+    for (const std::string& name : kept)
+        if (name != "picture.bin")
+            WriteText(folder_ / name, "x");
+    WriteText(folder_ / ".picture.bin.tamvero-0123abcd.tmp", "left by a kill");
+    const int held = ::open((folder_ / ".picture.bin.tamvero-89abcdef.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(SaveMessage(target), "");
+    ::close(held);
+    EXPECT_EQ(ReadText(target), kNewText);
+    EXPECT_EQ(Entries(), kept);
+}
 
 }  // namespace
