@@ -3,6 +3,7 @@
 // loop until the main window closes.
 
 #include "Application.h"
+#include "StandardStreams.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -14,6 +15,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A save to a FIFO whose reader leaves, or over a file-size limit, is a
+    // failed save shown in the error box, not the end of the editor.
+    tamvero::platform::IgnoreWriteSignals();
     QApplication application(argc, argv);
     SetUpApplication();
 

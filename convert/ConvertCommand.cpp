@@ -7,10 +7,12 @@
 #include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
+#include "StandardStreams.h"
 #include "QtPictureReader.h"
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 
 namespace tamvero {
@@ -236,8 +238,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
         if (name == "--netcode") {
             const std::optional<NetworkCode> code = ParseNetworkCode(value);
             if (!code || value.find('-') == std::string::npos)
-                return UsageError("--netcode takes MCC-MNC, 0-999 and 0-99, not \"" + value +
-                                  "\"");
+                return UsageError("--netcode takes MCC-MNC, 0-999 and 0-99, not \"" + value + "\"");
             network = *code;
             continue;
         }
@@ -280,12 +281,32 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
+namespace {
+
+// A BMP whose name tells nothing (standard input's copy), read by its content.
+void ImportBitmapContent(PhoneDocument& document, const std::string& input)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        platform::InputFile file(platform::PathFromUtf8(input));
+        bytes.resize(static_cast<std::size_t>(file.Size()));
+        bytes.resize(file.ReadAt(0, bytes));
+    } catch (const platform::SystemError& e) {
+        throw IoError(Fault::CannotOpenFile, input, e.number());
+    }
+    ImportArea(document, DecodeBmpArea(bytes, document.width(), document.height()));
+}
+
+}  // namespace
+
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
-                     const std::optional<OneBitOptions>& picture)
+                     const std::optional<OneBitOptions>& picture, bool nameless)
 {
     const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
     if (!file) {
-        if (picture)
+        if (nameless && !picture)
+            ImportBitmapContent(document, input);
+        else if (picture)
             ImportPicture(
                 document,
                 DecodePictureFor(input, document.width(), document.height(), picture->fit),
@@ -316,6 +337,37 @@ void ExportFrom(PhoneDocument& document, const std::string& output, int frameCou
     }
 }
 
+namespace {
+
+// Whether OUTPUT names the very file INPUT does (through any link): writing
+// it would destroy the input before it is read.
+bool IsInputFile(const std::string& input, const std::string& output)
+{
+    if (input == kStandardStreamName || output == kStandardStreamName)
+        return false;
+    std::error_code error;
+    const std::filesystem::path in = platform::PathFromUtf8(input);
+    return std::filesystem::is_regular_file(in, error) &&
+           std::filesystem::equivalent(in, platform::PathFromUtf8(output), error);
+}
+
+// A message about INPUT read from standard input names it "-", as it was
+// given, and not the copy the readers opened.
+std::string Shown(const std::string& text, const std::string& copy)
+{
+    if (copy.empty())
+        return text;
+    std::string shown;
+    std::size_t from = 0;
+    for (auto at = text.find(copy); at != std::string::npos; at = text.find(copy, from)) {
+        shown.append(text, from, at - from).append(kStandardStreamName);
+        from = at + copy.size();
+    }
+    return shown.append(text, from);
+}
+
+}  // namespace
+
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     const ParsedArgs parsed = ParseConvertArgs(args);
@@ -328,9 +380,25 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kConvertBadUsage;
     }
     const ConvertRequest& request = *parsed.request;
+    if (IsInputFile(request.input, request.output)) {
+        err << "tamvero-convert: " << request.output << ": "
+            << WithFullStop(MessageText(Fault::OutputIsInput, request.output, 0)) << "\n";
+        return kConvertFailed;
+    }
     PhoneDocument document(request.kind);
+    std::optional<platform::StandardInputCopy> standardInput;
+    std::string input = request.input;
     try {
-        const LoadedInput loaded = LoadInto(document, request.input, request.picture);
+        if (input == kStandardStreamName) {
+            try {
+                standardInput.emplace();
+            } catch (const platform::SystemError& e) {
+                throw IoError(Fault::SystemError, input, e.number());
+            }
+            input = standardInput->Path();
+        }
+        const LoadedInput loaded =
+            LoadInto(document, input, request.picture, standardInput.has_value());
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         try {
@@ -341,10 +409,10 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             return kConvertFailed;
         }
     } catch (const Error& e) {  // PictureError, IoError
-        err << WithFullStop(e.what()) << "\n";
+        err << Shown(WithFullStop(e.what()), standardInput ? input : "") << "\n";
         return kConvertFailed;
     } catch (const KindMismatch& e) {
-        err << WithFullStop(e.what()) << "\n";
+        err << Shown(WithFullStop(e.what()), standardInput ? input : "") << "\n";
         return kConvertFailed;
     }
     return kConvertOk;

@@ -78,9 +78,11 @@ struct LoadedInput {
 // the one-bit formats' extensions is read exactly and placed as Open places
 // it (PlacePicture), and anything else goes through the editor's Import
 // (ImportBitmap), so that a picture's messages are the editor's too. Throws
-// KindMismatch, IoError or PictureError.
+// KindMismatch, IoError or PictureError. A `nameless` INPUT (standard
+// input's copy) that is no phone file is read as a BMP by its content.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
-                     const std::optional<OneBitOptions>& picture = std::nullopt);
+                     const std::optional<OneBitOptions>& picture = std::nullopt,
+                     bool nameless = false);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), a
 // file of the one-bit format its extension names (the editor's Export), else

@@ -2,6 +2,10 @@
 #include "Console.h"
 #include "ConvertCommand.h"
 #include "FileSystem.h"
+#include "Messages.h"
+#include "StandardStreams.h"
+
+#include <cerrno>
 
 #include <exception>
 
@@ -11,13 +15,21 @@ int Run(std::vector<std::string> args)
 {
     std::ostream& out = tamvero::platform::StandardOutput();
     std::ostream& err = tamvero::platform::StandardError();
+    tamvero::platform::IgnoreWriteSignals();
     int status = tamvero::kConvertFailed;
     try {
         status = tamvero::RunConvert(args, out, err);
     } catch (const std::exception& e) {  // out of memory and the like
         err << "tamvero-convert: " << e.what() << "\n";
     }
-    out.flush();
+    errno = 0;
+    // Text that did not reach standard output (--help > /dev/full) is a
+    // failure like any other write.
+    if (!out.flush() && status == tamvero::kConvertOk) {
+        err << "tamvero-convert: standard output: "
+            << tamvero::WithFullStop(tamvero::IoErrorMessage(errno != 0 ? errno : EIO)) << "\n";
+        status = tamvero::kConvertFailed;
+    }
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "Headers.h"
 #include "IoError.h"
 #include "SafeFile.h"
+#include "StandardStreams.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -52,7 +53,10 @@ std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCo
 void SaveFile(const std::string& fileName, std::span<const std::uint8_t> bytes)
 {
     try {
-        platform::WriteFileReplacing(fileName, bytes);
+        if (fileName == kStandardStreamName)
+            platform::WriteStandardOutput(bytes);
+        else
+            platform::WriteFileReplacing(fileName, bytes);
     } catch (const platform::SystemError& e) {
         throw IoError(Fault::SystemError, fileName, e.number());
     }

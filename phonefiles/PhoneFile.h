@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamvero {
@@ -30,9 +31,14 @@ PixelBit PixelBitOf(DocumentKind kind, int x, int y);
 // changes) in the header; returns the whole file image.
 std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCount);
 
+// The name that stands for standard input or output, as command-line tools
+// take it. The editor's names are always whole paths, so never this.
+inline constexpr std::string_view kStandardStreamName = "-";
+
 // Saves `bytes` as the whole content of `fileName` by platform's safe
-// replace; a failure is an IoError naming the file. Phone files and the
-// converter's BMPs both go this way.
+// replace, or straight to standard output for kStandardStreamName; a failure
+// is an IoError naming the file. Phone files and the converter's BMPs both
+// go this way.
 void SaveFile(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
 // Packs the document and saves it as `fileName`, replacing any file there only

@@ -6,8 +6,8 @@ std::size_t CompleteUtf8Length(std::string_view text)
 {
     // Look back over at most three continuation bytes for the sequence's lead.
     std::size_t back = 0;
-    while (back < 3 && back < text.size()
-           && (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80)
+    while (back < 3 && back < text.size() &&
+           (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80)
         ++back;
     if (back == text.size())
         return text.size();

@@ -12,11 +12,12 @@ namespace {
 // text mode (which would turn "\n" into "\r\n").
 class StandardBuffer : public std::streambuf {
 public:
-    explicit StandardBuffer(DWORD which) : handle_(::GetStdHandle(which))
+    explicit StandardBuffer(DWORD which)
+        : handle_(::GetStdHandle(which))
     {
         DWORD mode = 0;
-        console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE
-                   && ::GetConsoleMode(handle_, &mode) != 0;
+        console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
+                   ::GetConsoleMode(handle_, &mode) != 0;
         setp(buffer_, buffer_ + sizeof buffer_);
     }
     StandardBuffer(const StandardBuffer&) = delete;
@@ -59,8 +60,8 @@ private:
         while (!bytes.empty()) {
             DWORD done = 0;
             if (!::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                             nullptr)
-                || done == 0)
+                             nullptr) ||
+                done == 0)
                 return false;
             bytes.remove_prefix(done);
         }
@@ -79,8 +80,8 @@ private:
         while (!left.empty()) {
             DWORD done = 0;
             if (!::WriteConsoleW(handle_, left.data(), static_cast<DWORD>(left.size()), &done,
-                                 nullptr)
-                || done == 0)
+                                 nullptr) ||
+                done == 0)
                 return false;
             left.remove_prefix(done);
         }

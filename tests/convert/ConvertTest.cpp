@@ -18,6 +18,9 @@
 #ifndef _WIN32
 #include "../ChildProcess.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -497,6 +500,188 @@ TEST_F(ConvertTest, EmptyBmpGivesABlankPicture)
     const auto expected = PackPhoneFile(blank, 0);
     EXPECT_EQ(ReadAll(Path("out")), std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
+
+// OUTPUT naming INPUT's own file, through any link, is refused before
+// anything is written: the input would be gone.
+TEST_F(ConvertTest, OutputThatIsTheInputIsRefused)
+{
+    const std::string input = WritePicture(Path("photo.bmp"), 112, 64, Pattern);
+    const std::vector<std::uint8_t> before = ReadAll(input);
+    fs::create_symlink("photo.bmp", Path("link.bmp"));
+    fs::create_hard_link(input, Path("hard.bmp"));
+    for (const std::string& output :
+         {input, Path("link.bmp"), Path("hard.bmp"), (dir_ / "." / "photo.bmp").string()}) {
+        SCOPED_TRACE(output);
+        const Result r = Convert({"--fit", "fill", "screen", input, output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tamvero-convert: " + output + ": OUTPUT is the INPUT file.\n");
+        EXPECT_EQ(ReadAll(input), before);
+    }
+}
+
+#ifndef _WIN32
+// The installed program, run as a shell runs it: `in` as its standard input
+// (-1: this process's), `out` as its standard output, under a file-size
+// limit, with SIGPIPE and SIGXFSZ at their default actions, which end a
+// program that does not ignore them.
+struct ProgramRun {
+    int status;  // the exit status, or 128 + the signal that ended it
+    std::string err;
+};
+
+ProgramRun RunProgram(const std::vector<std::string>& args, int in, int out,
+                      rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    int errors[2];
+    if (::pipe(errors) != 0)
+        return {-1, "pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (in >= 0)
+            ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(errors[1], 2);
+        ::close(errors[0]);
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::alarm(20);
+        std::vector<char*> argv{const_cast<char*>(TAMVERO_CONVERT_EXE)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAMVERO_CONVERT_EXE, argv.data());
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
+}
+
+// A pipe holding `bytes` (at most a pipe's buffer) and then its end.
+int PipeOf(const std::vector<std::uint8_t>& bytes)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return -1;
+    if (::write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        ADD_FAILURE() << "the pipe took less";
+    ::close(ends[1]);
+    return ends[0];
+}
+
+std::vector<std::uint8_t> ReadToEnd(int fd)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+}
+
+// "-" for INPUT reads standard input, a pipe or a file, BMP or phone file
+// alike; "-" for OUTPUT writes standard output; /dev/stdout on a pipe is
+// written as a stream. Each gives the bytes that the same files give.
+TEST_F(ConvertTest, StandardStreamsAreInputAndOutput)
+{
+    const std::string bmp = WritePicture(Path("in.bmp"), 112, 64, Pattern);
+    ASSERT_EQ(Convert({"screen", bmp, Path("expected.scr")}).status, 0);
+    const std::vector<std::uint8_t> expected = ReadAll(Path("expected.scr"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::uint8_t> input;  // given on a pipe when not empty
+        std::string written;              // the file OUTPUT names; "" for standard output
+    };
+    const std::vector<Case> cases = {
+        {"BMP to -", {"screen", bmp, "-"}, {}, ""},
+        {"BMP to /dev/stdout", {"screen", bmp, "/dev/stdout"}, {}, ""},
+        {"- as BMP", {"screen", "-", Path("a.scr")}, ReadAll(bmp), Path("a.scr")},
+        {"- as screen file", {"screen", "-", Path("b.scr")}, expected, Path("b.scr")},
+        {"- to -", {"screen", "-", "-"}, expected, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int in = c.input.empty() ? -1 : PipeOf(c.input);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const ProgramRun run = RunProgram(c.args, in, out[1]);
+        ::close(out[1]);
+        const std::vector<std::uint8_t> shown = ReadToEnd(out[0]);
+        ::close(out[0]);
+        if (in >= 0)
+            ::close(in);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(c.written.empty() ? shown : ReadAll(c.written), expected);
+    }
+    // A file behind standard output is written straight, not replaced.
+    const int file = ::open(Path("redirected.scr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    struct stat before {};
+    ::fstat(file, &before);
+    const ProgramRun run = RunProgram({"screen", bmp, "-"}, -1, file);
+    ::close(file);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(Path("redirected.scr")), expected);
+    struct stat after {};
+    ::stat(Path("redirected.scr").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// A write that fails is reported like any other, never the end of the
+// program without a word: a reader that went away (SIGPIPE), a file-size
+// limit (SIGXFSZ) on standard output or on a file written in place, and a
+// full device behind --help.
+TEST_F(ConvertTest, FailedWritesAreReportedNotFatal)
+{
+    const std::string bmp = WritePicture(Path("in.bmp"), 112, 64, Pattern);
+    {
+        SCOPED_TRACE("reader gone");
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ::close(out[0]);
+        const ProgramRun run = RunProgram({"screen", bmp, "-"}, -1, out[1]);
+        ::close(out[1]);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tamvero-convert: -: Broken pipe.\n");
+    }
+    {
+        SCOPED_TRACE("size limit, standard output");
+        const int file = ::open(Path("out.scr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const ProgramRun run = RunProgram({"screen", bmp, "-"}, -1, file, 500);
+        ::close(file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tamvero-convert: -: File too large.\n");
+    }
+    {
+        SCOPED_TRACE("size limit, a file written in place");
+        const std::vector<std::uint8_t> old(1500, 'o');
+        WriteAll(Path("old.scr"), old);
+        fs::create_hard_link(Path("old.scr"), Path("other-link.scr"));
+        const int null = ::open("/dev/null", O_WRONLY);
+        const ProgramRun run = RunProgram({"screen", bmp, Path("old.scr")}, -1, null, 500);
+        ::close(null);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tamvero-convert: " + Path("old.scr") + ": File too large.\n");
+        EXPECT_EQ(ReadAll(Path("old.scr")), old);
+    }
+    {
+        SCOPED_TRACE("--help on a full device");
+        const int full = ::open("/dev/full", O_WRONLY);
+        const ProgramRun run = RunProgram({"--help"}, -1, full);
+        ::close(full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tamvero-convert: standard output: Disk full.\n");
+    }
+}
+#endif
 
 // The installed program itself: main() hands over its arguments and status.
 TEST(ConvertProgram, ExitStatusesReachTheShell)
