@@ -1,5 +1,7 @@
 #include "ConvertPictureDialog.h"
 
+#include "Placement.h"
+
 #include "ErrorBox.h"
 #include "FileName.h"
 #include "ImageBuffer.h"
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -218,25 +219,4 @@ void ConvertPictureDialog::Redither()
     emit previewChanged();
 }
 
-void ConvertPictureDialog::PlaceBeside(const QWidget& window)
-{
-    adjustSize();
-    const QRect frame = window.frameGeometry();
-    const QScreen* screen = window.screen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
-    // The panel's frame is not known before it is shown: allow for a title bar.
-    const QSize outer = size() + QSize(8, 32);
-    constexpr int kGap = 8;
-    const QPoint candidates[] = {
-        {frame.right() + 1 + kGap, frame.top()},
-        {frame.left() - kGap - outer.width(), frame.top()},
-        {frame.left(), frame.bottom() + 1 + kGap},
-        {frame.left(), frame.top() - kGap - outer.height()},
-    };
-    for (const QPoint& at : candidates)
-        if (available.contains(QRect(at, outer))) {
-            move(at);
-            return;
-        }
-    move(available.left(), available.bottom() + 1 - outer.height());
-}
+void ConvertPictureDialog::PlaceBeside(const QWidget& window) { ::PlaceBeside(*this, window); }

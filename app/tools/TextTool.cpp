@@ -1,6 +1,7 @@
 #include "TextTool.h"
 
 #include "PictureOperations.h"
+#include "Placement.h"
 #include "TextDialog.h"
 
 #include <QApplication>
@@ -64,7 +65,9 @@ void TextTool::Release(ToolCanvas& canvas, const PointerEvent& event)
 void TextTool::AskAndDraw(const Click& click)
 {
     ToolCanvas& canvas = *click.canvas;
-    TextDialog dialog(text_, font_, canvas.Widget()->window());
+    QWidget* window = canvas.Widget()->window();
+    TextDialog dialog(text_, font_, window);
+    PlaceBeside(dialog, *window);  // the text shows live on the page
     const auto preview = [&] {
         canvas.ShowPreview(TextCells(dialog.Text(), dialog.Font(), click.cell), click.colour);
     };

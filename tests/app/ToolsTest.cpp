@@ -271,8 +271,9 @@ void ToolsTest::text_data()
     QTest::newRow("PictureMessage Cancel") << 0 << false;
 }
 
-// A click opens the box; the text shows over the picture while it is typed;
-// OK draws it at the clicked cell, Cancel draws nothing.
+// A click opens the box beside the window; the text shows over the picture
+// and on the handset while it is typed; OK draws it at the clicked cell,
+// Cancel draws nothing.
 void ToolsTest::text()
 {
     QFETCH(int, page);
@@ -283,11 +284,13 @@ void ToolsTest::text()
     QWidget* view = Find(*window, kZoomedViews[page]);
     const PhoneDocument blank = window->Document(Kind(page));
     const Cell at{2, 1};
+    window->move(0, 0);  // room below the window on the 800 x 800 offscreen screen
 
     Cells cells;
     bool seen = false;
     WhenModal<TextDialog>([&](TextDialog* dialog) {
         seen = true;
+        QVERIFY(!dialog->frameGeometry().intersects(window->frameGeometry()));
         auto* edit = Find<QLineEdit>(*dialog, "TextEdit");
         QTest::keyClicks(edit, QStringLiteral("Hi!"));
         auto* size = Find<QSpinBox>(*dialog, "SizeBox");
@@ -297,6 +300,8 @@ void ToolsTest::text()
         QCOMPARE(dialog->Font().pixelSize(), 10);
         cells = TextCells(QStringLiteral("Hi!"), dialog->Font(), at);
         QCOMPARE(Rendering(view), ExpectedRendering(Painted(blank, cells), tamvero::kZoom));
+        QCOMPARE(Rendering(Find(*window, kActualSizeViews[page])),
+                 ExpectedRendering(Painted(blank, cells), 1));
         QTest::keyClick(dialog, accept ? Qt::Key_Return : Qt::Key_Escape);
     });
     Click(view, At(at));
