@@ -427,13 +427,9 @@ void TForm1::OpenDroppedFile(const QString& fileName)
     RunCommand(this, [&] {
         const std::string name = Utf8FileName(fileName);
         if (!tamvero::IsBmpName(name)) {
-            std::optional<tamvero::PhoneFileContents> file;
-            try {
-                file = tamvero::ReadPhoneFile(name);
-            } catch (const std::exception&) {
-                // not a phone file: a picture, or Import's message follows
-            }
-            if (file) {
+            // Not a phone file: a picture, or Import's message follows. A
+            // file that cannot be read says so, as the converter does.
+            if (const auto file = tamvero::ProbePhoneFile(name)) {
                 OpenPhoneFile(*file);
                 return;
             }

@@ -49,43 +49,6 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 constexpr const char* kValueOptions[] = {"--frames",     "--dither",   "--fit",    "--threshold",
                                          "--brightness", "--contrast", "--netcode"};
 
-// A file of the kind as the messages name it, in the phone file reader's words.
-const char* KindWords(DocumentKind kind)
-{
-    switch (kind) {
-    case DocumentKind::PictureMessage: return "a picture message file";
-    case DocumentKind::OperatorLogo: return "an operator logo file";
-    case DocumentKind::Screen: return "a screen file";
-    case DocumentKind::Menu: return "a menu file";
-    }
-    return "";
-}
-
-// Whether a failed open means that the name names no file: it is missing,
-// or its path cannot lead to one.
-bool NamesNoFile(int errorNumber)
-{
-    const platform::ErrorClass errorClass = platform::ClassOf(errorNumber);
-    return errorClass == platform::ErrorClass::InvalidName ||
-           errorClass == platform::ErrorClass::NotFound ||
-           errorClass == platform::ErrorClass::LinkLoop;
-}
-
-// INPUT's contents when it is a phone file. A file of none of the layouts,
-// and a missing one, are left to the BMP import, whose messages say what is
-// wrong with it as the editor's Import does (the extension first). A file
-// that is there but cannot be read (no permission, a FIFO, a device) is
-// reported as such whatever its name: an extension message would mislead.
-std::optional<PhoneFileContents> ProbePhoneFile(const std::string& input)
-{
-    try {
-        return ReadPhoneFile(input);
-    } catch (const IoError& e) {
-        if (e.fault() == Fault::CannotOpenFile && !NamesNoFile(e.errorNumber()))
-            throw;
-        return std::nullopt;
-    }
-}
 
 ParsedArgs UsageError(std::string error)
 {
@@ -318,8 +281,7 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
         return {};
     }
     if (file->kind != document.kind())
-        throw KindMismatch(input + " is " + KindWords(file->kind) + ", not " +
-                           KindWords(document.kind()));
+        throw KindMismatch(input, file->kind, document.kind());
     return {true, OpenPhoneFile(document, *file)};
 }
 
@@ -408,10 +370,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             err << "tamvero-convert: " << request.output << ": " << WithFullStop(e.what()) << "\n";
             return kConvertFailed;
         }
-    } catch (const Error& e) {  // PictureError, IoError
-        err << Shown(WithFullStop(e.what()), standardInput ? input : "") << "\n";
-        return kConvertFailed;
-    } catch (const KindMismatch& e) {
+    } catch (const Error& e) {  // PictureError, IoError, KindMismatch
         err << Shown(WithFullStop(e.what()), standardInput ? input : "") << "\n";
         return kConvertFailed;
     }

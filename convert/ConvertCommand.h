@@ -8,6 +8,7 @@
 
 #include "Dither.h"
 #include "DocumentKind.h"
+#include "Messages.h"
 #include "OneBitFormats.h"
 #include "PhoneDocument.h"
 
@@ -59,9 +60,14 @@ std::string ConvertUsage();
 std::optional<DocumentKind> KindFromName(const std::string& name);
 
 // A phone file given for KIND that is a file of another kind.
-class KindMismatch : public std::runtime_error {
+// "INPUT is a screen file, not a menu file".
+class KindMismatch : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    KindMismatch(const std::string& input, DocumentKind found, DocumentKind wanted)
+        : Error(Fault::KindMismatch, input,
+                KindMismatchDetail(KindIndex(found), KindIndex(wanted)))
+    {
+    }
 };
 
 // What INPUT turned out to be.

@@ -28,8 +28,25 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
                std::to_string(kMaxPictureMegapixels) + " megapixels";
     case Fault::OutputIsInput: return "OUTPUT is the INPUT file";
     case Fault::PictureNotValid: return "Cannot read " + subject + ": " + detail;
+    case Fault::KindMismatch: return subject + " is " + detail;
     }
     return {};
+}
+
+std::string PhoneFileKindWords(int kindIndex)
+{
+    switch (kindIndex) {
+    case 0: return "a picture message file";
+    case 1: return "an operator logo file";
+    case 2: return "a screen file";
+    case 3: return "a menu file";
+    default: return "a phone file";
+    }
+}
+
+std::string KindMismatchDetail(int foundKindIndex, int wantedKindIndex)
+{
+    return PhoneFileKindWords(foundKindIndex) + ", not " + PhoneFileKindWords(wantedKindIndex);
 }
 
 namespace {

@@ -29,6 +29,7 @@ enum class Fault {
     PictureTooLarge,       // subject: the file name; more than kMaxPictureMegapixels
     OutputIsInput,         // the converter asked to write over the file it reads
     PictureNotValid,       // subject: the file name; detail: what breaks its format
+    KindMismatch,          // subject: the file name; detail: KindMismatchDetail's words
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory
@@ -38,6 +39,15 @@ inline constexpr int kMaxPictureMegapixels = 1000;
 // The text of a fault, without a final full stop.
 std::string MessageText(Fault fault, const std::string& subject, int errorNumber,
                         const std::string& detail = {});
+
+// A phone file's kind as the messages name it ("a screen file"), by the
+// kinds' order: picture message, operator logo, screen, menu (the editor's
+// page index).
+std::string PhoneFileKindWords(int kindIndex);
+
+// What a phone file of one kind is when another was asked for: "a screen
+// file, not a menu file".
+std::string KindMismatchDetail(int foundKindIndex, int wantedKindIndex);
 
 // The text of a failed system call: the system error number as the editor
 // words it ("Invalid filename", "Disk full", ... "I/O error n"), naming

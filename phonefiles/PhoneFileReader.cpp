@@ -95,4 +95,21 @@ PhoneFileContents ReadPhoneFile(const std::string& fileName)
     return std::move(*contents);
 }
 
+std::optional<PhoneFileContents> ProbePhoneFile(const std::string& fileName)
+{
+    try {
+        return ReadPhoneFile(fileName);
+    } catch (const IoError& e) {
+        if (e.fault() == Fault::NotAPhoneFile)
+            return std::nullopt;
+        const platform::ErrorClass errorClass = platform::ClassOf(e.errorNumber());
+        const bool namesNoFile = errorClass == platform::ErrorClass::InvalidName ||
+                                 errorClass == platform::ErrorClass::NotFound ||
+                                 errorClass == platform::ErrorClass::LinkLoop;
+        if (e.fault() == Fault::CannotOpenFile && namesNoFile)
+            return std::nullopt;
+        throw;
+    }
+}
+
 }  // namespace tamvero

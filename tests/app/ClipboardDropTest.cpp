@@ -13,12 +13,17 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QDir>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using tamvero::Colour;
 using tamvero::DocumentKind;
@@ -264,14 +269,21 @@ void ClipboardDropTest::dropOpensOrImports()
 void ClipboardDropTest::failedDropChangesNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("message");  // %1: the file's path
+    QTest::addColumn<QByteArray>("bytes");  // or "fifo", "folder": one of those made
+    QTest::addColumn<QString>("message");   // %1: the file's path
     QTest::newRow("text file") << "notes.txt" << QByteArray("hello")
                                << "Unknown picture file extension (.txt)";
     QTest::newRow("no extension") << "README" << QByteArray("hello")
                                   << "Unknown picture file extension (.)";
     QTest::newRow("broken bmp") << "broken.bmp" << QByteArray("BMxx") << "Stream read error.";
     QTest::newRow("missing bmp") << "missing.bmp" << QByteArray() << "Cannot open file %1.";
+    // There, but not to be read: the converter's words, not the extension's.
+#ifndef Q_OS_WIN
+    QTest::newRow("FIFO named as a phone file") << "wall.scr" << QByteArray("fifo")
+                                                << "Cannot open file %1.";
+#endif
+    QTest::newRow("folder named as a phone file") << "logo.nol" << QByteArray("folder")
+                                                  << "Cannot open file %1.";
 }
 
 // The error box of Import, with Import's message; the drawing stays.
@@ -285,7 +297,13 @@ void ClipboardDropTest::failedDropChangesNothing()
     DrawSomething(*window, 2);
     const PhoneDocument before = window->Document(DocumentKind::Screen);
     const QString path = Path(name);
-    if (!bytes.isEmpty())
+#ifndef Q_OS_WIN
+    if (bytes == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    if (bytes == "folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (!bytes.isEmpty() && bytes != "fifo")
         WriteAll(path, bytes);
 
     QString shown;
