@@ -713,3 +713,43 @@ TEST_F(CodecTest, JpegOrientationIsHonouredOnThePage)
 }
 
 }  // namespace
+
+namespace {
+
+// --- Committed fixtures ---------------------------------------------------
+
+struct FixtureCase {
+    const char* name;
+    const char* file;
+    DecodeFunction decode;
+    int reduction;
+    const char* reference;  // the tool's decode (tests/data/codecs/README.md)
+};
+
+class CommittedFixture : public CodecTest, public testing::WithParamInterface<FixtureCase> {};
+
+// The same comparisons without the tools, so that they also run where the
+// libraries are cross-built (the Windows build under wine).
+TEST_P(CommittedFixture, MatchesTheToolsDecode)
+{
+    const fs::path data = fs::path(TAMVERO_CODEC_DATA);
+    const FixtureCase& c = GetParam();
+    const CollectingSink sink = DecodeFile(data / c.file, c.decode, c.reduction);
+    EXPECT_EQ(sink.reduction, c.reduction);
+    ExpectSame(sink.image, ReadPnm(data / c.reference));
+    fs::copy_file(data / c.file, Path(c.file));
+    ExpectCutsFail(Path(c.file), c.decode, c.reduction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CommittedFixture,
+                         testing::Values(FixtureCase{"ProgressiveJpeg", "progressive.jpg",
+                                                     DecodeJpeg, 1, "progressive.ppm"},
+                                         FixtureCase{"ProgressiveJpegEighth", "progressive.jpg",
+                                                     DecodeJpeg, 8, "progressive-eighth.ppm"},
+                                         FixtureCase{"InterlacedGifOnALargerScreen", "screen.gif",
+                                                     DecodeGif, 1, "screen.ppm"}),
+                         [](const testing::TestParamInfo<FixtureCase>& param) {
+                             return param.param.name;
+                         });
+
+}  // namespace
