@@ -5,7 +5,7 @@
 #include "ErrorBox.h"
 #include "FileName.h"
 #include "ImageBuffer.h"
-#include "QtPictureReader.h"
+#include "PictureDecoder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,27 +62,21 @@ QString ConvertPictureDialog::FileFilter()
 ConvertPictureDialog::Source ConvertPictureDialog::FromFile(const QString& fileName, int width,
                                                             int height)
 {
-    struct Decoded {
-        std::string name;
-        std::map<int, tamvero::PixelBuffer> byEighths;
-    };
-    auto decoded = std::make_shared<Decoded>();
-    decoded->name = Utf8FileName(fileName);
-    return [decoded, width, height](Fit fit) -> const tamvero::PixelBuffer& {
-        const int eighths = tamvero::DecodeEighthsFor(decoded->name, width, height, fit);
-        auto found = decoded->byEighths.find(eighths);
-        if (found == decoded->byEighths.end())
-            found =
-                decoded->byEighths.emplace(eighths, tamvero::DecodePicture(decoded->name, eighths))
-                    .first;
-        return found->second;
+    (void)width, (void)height;  // the dialog passes its page's
+    const std::string name = Utf8FileName(fileName);
+    return [name](Fit fit, int pageWidth, int pageHeight) {
+        const tamvero::Framing framing{fit};
+        return tamvero::ScaleReduced(tamvero::DecodeReduced(name, pageWidth, pageHeight, framing),
+                                     pageWidth, pageHeight, framing);
     };
 }
 
 ConvertPictureDialog::Source ConvertPictureDialog::FromImage(const QImage& image)
 {
     auto buffer = std::make_shared<tamvero::PixelBuffer>(tamvero::ToPixelBuffer(image));
-    return [buffer](Fit) -> const tamvero::PixelBuffer& { return *buffer; };
+    return [buffer](Fit fit, int width, int height) {
+        return tamvero::ScaleToArea(*buffer, width, height, fit);
+    };
 }
 
 ConvertPictureDialog::ConvertPictureDialog(Source source, int width, int height, QWidget* parent)
@@ -200,7 +194,7 @@ void ConvertPictureDialog::ReadControls()
 
 void ConvertPictureDialog::Rescale()
 {
-    page_ = tamvero::ScaleToArea(source_(options_.fit), width_, height_, options_.fit);
+    page_ = source_(options_.fit, width_, height_);
 }
 
 void ConvertPictureDialog::ShowAutomaticThreshold()

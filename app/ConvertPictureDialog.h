@@ -25,11 +25,10 @@ class QSlider;
 class ConvertPictureDialog : public QDialog {
     Q_OBJECT
 public:
-    // Where the picture comes from, at the size a fit needs. Throws
+    // The picture scaled onto a width x height page for a fit. Throws
     // tamvero::PictureError when it cannot be read.
-    using Source = std::function<const tamvero::PixelBuffer&(tamvero::Fit)>;
-    // A file, decoded as far reduced as the page and the fit allow; each
-    // reduction is decoded once.
+    using Source = std::function<tamvero::ScaledPicture(tamvero::Fit, int width, int height)>;
+    // A file, decoded for the page and the fit as the converter does.
     static Source FromFile(const QString& fileName, int width, int height);
     // An image already in memory (a paste), taken at its full size.
     static Source FromImage(const QImage& image);

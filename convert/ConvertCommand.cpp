@@ -7,8 +7,8 @@
 #include "BmpWriter.h"
 #include "IoError.h"
 #include "PhoneFile.h"
+#include "PictureDecoder.h"
 #include "StandardStreams.h"
-#include "QtPictureReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -46,8 +46,12 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 }
 
 // The options that take a value, "--name VALUE" or "--name=VALUE".
-constexpr const char* kValueOptions[] = {"--frames",     "--dither",   "--fit",    "--threshold",
-                                         "--brightness", "--contrast", "--netcode"};
+constexpr const char* kValueOptions[] = {"--frames",   "--dither",    "--fit",
+                                         "--threshold", "--brightness", "--contrast",
+                                         "--netcode",  "--zoom",      "--offset"};
+
+// How far --offset may move the picture, in page pixels each way.
+constexpr int kOffsetLimit = 10000;
 
 
 ParsedArgs UsageError(std::string error)
@@ -67,6 +71,19 @@ std::optional<DocumentKind> KindFromName(const std::string& name)
     return std::nullopt;
 }
 
+namespace {
+
+// "PNG, JPEG, GIF, BMP", as this build reads them.
+std::string FormatList()
+{
+    std::string list;
+    for (const PictureFormatInfo& format : AvailablePictureFormats())
+        list += (list.empty() ? "" : ", ") + format.name;
+    return list;
+}
+
+}  // namespace
+
 std::string ConvertUsage()
 {
     return "Usage: tamvero-convert [--frames N] [--netcode MCC-MNC] [--plain]\n"
@@ -80,8 +97,9 @@ std::string ConvertUsage()
            "               picture in one of the formats below, read exactly and placed\n"
            "               at the top left; or a BMP file, whose top-left corner is taken:\n"
            "               pure black pixels stay black, every other colour becomes white;\n"
-           "               with any picture option, a picture in any format the editor\n"
-           "               reads (PNG, JPEG, GIF, BMP, WebP, TIFF, ...), scaled and dithered\n"
+           "               any other picture, scaled and dithered (any picture at all, a BMP\n"
+           "               too, given any picture option), in these formats, told apart by\n"
+           "               content: " + FormatList() + "\n"
            "  OUTPUT       a handset file, a 1-bit black and white BMP when the name ends\n"
            "               in .bmp, or one of these formats by its extension:\n"
            "               .nol operator logo, .ngg group graphic, .nlm logo manager,\n"
@@ -96,6 +114,10 @@ std::string ConvertUsage()
            "Picture options (the editor's Import picture panel; defaults in brackets):\n"
            "  --fit inside|fill|stretch|actual    [inside] whole picture centred, never\n"
            "               enlarged; cover the page; distort to the page; top-left corner\n"
+           "  --zoom PERCENT   10 to 1600, the picture enlarged or reduced about the\n"
+           "               page's centre from where the fit puts it [100]\n"
+           "  --offset X,Y     the picture moved X page pixels right and Y down (negative:\n"
+           "               left, up) from there [0,0]\n"
            "  --dither threshold|floyd-steinberg|atkinson|ordered    [floyd-steinberg]\n"
            "  --threshold N   0 to 255, grey levels below it turn black; implies\n"
            "               --dither threshold [the picture's own, by Otsu's method]\n"
@@ -111,7 +133,7 @@ namespace {
 
 // One option and its value, checked; sets `error` when it is bad.
 void TakeOption(const std::string& name, const std::string& value, std::optional<int>& frames,
-                std::optional<OneBitOptions>& picture, std::string& error)
+                std::optional<OneBitOptions>& picture, Framing& framing, std::string& error)
 {
     const auto number = [&](int low, int high) {
         const std::optional<int> n = ParseWholeNumber(value, low, high);
@@ -140,6 +162,21 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
         if (!fit)
             error = "--fit takes inside, fill, stretch or actual, not \"" + value + "\"";
         picture->fit = fit.value_or(Fit::Inside);
+    } else if (name == "--zoom") {
+        framing.zoomPercent = number(kMinZoomPercent, kMaxZoomPercent);
+    } else if (name == "--offset") {
+        const std::size_t comma = value.find(',');
+        const std::optional<int> x =
+            ParseWholeNumber(value.substr(0, comma), -kOffsetLimit, kOffsetLimit);
+        const std::optional<int> y =
+            comma == std::string::npos
+                ? std::nullopt
+                : ParseWholeNumber(value.substr(comma + 1), -kOffsetLimit, kOffsetLimit);
+        if (!x || !y)
+            error = "--offset takes X,Y, two whole numbers from " + std::to_string(-kOffsetLimit) +
+                    " to " + std::to_string(kOffsetLimit) + ", not \"" + value + "\"";
+        framing.offsetX = x.value_or(0);
+        framing.offsetY = y.value_or(0);
     } else if (name == "--threshold") {
         picture->threshold = number(0, 255);
     } else if (name == "--brightness") {
@@ -158,6 +195,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     std::optional<OneBitOptions> picture;
     NetworkCode network;
     bool plain = false;
+    Framing framing;
     std::vector<std::string> seen;
     bool ditherGiven = false;
     bool optionsEnded = false;
@@ -211,7 +249,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
         }
         ditherGiven = ditherGiven || name == "--dither";
         std::string error;
-        TakeOption(name, value, frames, picture, error);
+        TakeOption(name, value, frames, picture, framing, error);
         if (!error.empty())
             return UsageError(error);
     }
@@ -237,6 +275,9 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     request.picture = picture;
     request.network = network;
     request.plain = plain;
+    request.zoomPercent = framing.zoomPercent;
+    request.offsetX = framing.offsetX;
+    request.offsetY = framing.offsetY;
     request.input = positional[1];
     request.output = positional[2];
     ParsedArgs parsed;
@@ -263,21 +304,34 @@ void ImportBitmapContent(PhoneDocument& document, const std::string& input)
 }  // namespace
 
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
-                     const std::optional<OneBitOptions>& picture, bool nameless)
+                     const std::optional<OneBitOptions>& picture, const Framing& framing,
+                     bool nameless)
 {
     const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
     if (!file) {
-        if (nameless && !picture)
+        // Without picture options a BMP keeps Import's exact-black rule, and
+        // what no picture decoder takes gets Import's messages; any other
+        // picture is converted with the panel's defaults.
+        const bool otherPicture = PictureFormatOf(input).value_or("BMP") != "BMP";
+        if (nameless && !picture && !otherPicture) {
             ImportBitmapContent(document, input);
-        else if (picture)
-            ImportPicture(
-                document,
-                DecodePictureFor(input, document.width(), document.height(), picture->fit),
-                *picture);
-        else if (FormatFromName(input))
+            return {};
+        }
+        if (!picture && !nameless && FormatFromName(input)) {
             PlacePicture(document, ReadOneBitPicture(input));
-        else
+            return {};
+        }
+        if (!picture && (IsBmpName(input) || !otherPicture)) {
             ImportBitmap(document, input);
+            return {};
+        }
+        const OneBitOptions options = picture.value_or(OneBitOptions{});
+        Framing placed = framing;
+        placed.fit = options.fit;
+        const ScaledPicture page =
+            ScaleReduced(DecodeReduced(input, document.width(), document.height(), placed),
+                         document.width(), document.height(), placed);
+        ImportPicture(document, page, options);
         return {};
     }
     if (file->kind != document.kind())
@@ -360,7 +414,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             input = standardInput->Path();
         }
         const LoadedInput loaded =
-            LoadInto(document, input, request.picture, standardInput.has_value());
+            LoadInto(document, input, request.picture,
+                     {Fit::Inside, request.zoomPercent, request.offsetX, request.offsetY},
+                     standardInput.has_value());
         const int frameCount = request.frames.value_or(
             loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
         try {

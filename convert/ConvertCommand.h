@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "OneBitFormats.h"
 #include "PhoneDocument.h"
+#include "ReducedPicture.h"
 
 #include <iosfwd>
 #include <optional>
@@ -31,13 +32,19 @@ struct ConvertRequest {
     // a phone file's own count, or else the kind's default.
     std::optional<int> frames;
     // Set by any of --dither, --fit, --threshold, --brightness, --contrast,
-    // --invert: INPUT is a picture of any format the editor's Import picture
-    // reads, scaled and dithered as its panel would with these settings.
+    // --invert, --zoom, --offset: INPUT is a picture of any format the
+    // editor's Import picture reads, a BMP too, scaled and dithered as its
+    // panel would with these settings.
     std::optional<OneBitOptions> picture;
     // --netcode: the operator of a NOL or an NLM operator logo written.
     NetworkCode network;
     // --plain: a PBM written as P1.
     bool plain = false;
+    // --zoom and --offset (they imply picture options): the picture's place
+    // on the page from the fit's.
+    int zoomPercent = 100;
+    int offsetX = 0;
+    int offsetY = 0;
     std::string input;
     std::string output;
 };
@@ -80,15 +87,18 @@ struct LoadedInput {
 // a phone file is opened as the editor's Open does and must be of the
 // document's kind (else KindMismatch); an INPUT that exists but cannot be
 // read gives "Cannot open file NAME" (IoError); given picture options, any
-// picture goes through the editor's Import picture; else a name with one of
-// the one-bit formats' extensions is read exactly and placed as Open places
-// it (PlacePicture), and anything else goes through the editor's Import
-// (ImportBitmap), so that a picture's messages are the editor's too. Throws
-// KindMismatch, IoError or PictureError. A `nameless` INPUT (standard
-// input's copy) that is no phone file is read as a BMP by its content.
+// picture goes through the editor's Import picture (`framing` gives the zoom
+// and offset, the fit is picture's); else a name with one of the one-bit
+// formats' extensions is read exactly and placed as Open places it
+// (PlacePicture), a BMP goes through the editor's Import (ImportBitmap), any
+// other picture through Import picture with the panel's defaults, and
+// anything else through Import again, so that the messages are the editor's
+// too. Throws KindMismatch, IoError or PictureError. A `nameless` INPUT
+// (standard input's copy) is told apart by its content alone: a BMP is read
+// by Import's rule.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture = std::nullopt,
-                     bool nameless = false);
+                     const Framing& framing = {}, bool nameless = false);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), a
 // file of the one-bit format its extension names (the editor's Export), else

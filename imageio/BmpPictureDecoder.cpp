@@ -1,12 +1,21 @@
+// BMP through our own reader, whose faults are worded here as every
+// picture format's.
+#include "BmpReader.h"
 #include "Decoders.h"
 
 namespace tamvero {
 
-// Not written yet: a BMP with picture options is refused like an unknown format.
-void DecodeBmpPicture(DecodeInput& input, RowSink& sink)
+void DecodeBmp(DecodeInput& input, RowSink& sink)
 {
-    (void)sink;
-    input.NotAPicture();
+    try {
+        ReadBmpPicture(input.FileName(), sink, [&input](double done) { input.Progress(done); });
+    } catch (const PictureError& e) {
+        if (e.fault() == Fault::StreamReadError)
+            input.CutShort();
+        if (e.fault() == Fault::BitmapNotValid)
+            input.Damaged();
+        throw;
+    }
 }
 
 }  // namespace tamvero

@@ -14,7 +14,7 @@ namespace tamvero {
 void DecodePng(DecodeInput& input, RowSink& sink);
 void DecodeJpeg(DecodeInput& input, RowSink& sink);
 void DecodeGif(DecodeInput& input, RowSink& sink);
-void DecodeBmpPicture(DecodeInput& input, RowSink& sink);
+void DecodeBmp(DecodeInput& input, RowSink& sink);
 #ifdef TAMVERO_HAVE_WEBP
 void DecodeWebp(DecodeInput& input, RowSink& sink);
 #endif

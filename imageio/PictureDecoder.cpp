@@ -43,7 +43,7 @@ const std::vector<Decoder>& DecoderTable()
         {{"PNG", {"png"}}, IsPng, DecodePng},
         {{"JPEG", {"jpg", "jpeg", "jpe", "jfif"}}, IsJpeg, DecodeJpeg},
         {{"GIF", {"gif"}}, IsGif, DecodeGif},
-        {{"BMP", {"bmp", "dib"}}, IsBmp, DecodeBmpPicture},
+        {{"BMP", {"bmp", "dib"}}, IsBmp, DecodeBmp},
 #ifdef TAMVERO_HAVE_WEBP
         {{"WebP", {"webp"}}, IsWebp, DecodeWebp},
 #endif
@@ -190,15 +190,21 @@ const std::vector<PictureFormatInfo>& AvailablePictureFormats()
     return formats;
 }
 
-bool IsReadablePicture(const std::string& fileName)
+std::optional<std::string> PictureFormatOf(const std::string& fileName)
 {
     try {
         const DecodeControl none;
         DecodeInput input(fileName, none);
-        return DecoderFor(input) != nullptr;
+        if (const Decoder* decoder = DecoderFor(input))
+            return decoder->info.name;
     } catch (const Error&) {
-        return false;
     }
+    return std::nullopt;
+}
+
+bool IsReadablePicture(const std::string& fileName)
+{
+    return PictureFormatOf(fileName).has_value();
 }
 
 }  // namespace tamvero

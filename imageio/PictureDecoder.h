@@ -30,10 +30,12 @@
 // The editor and the converter both go DecodeReduced -> ScaleReduced ->
 // Dither, so equal options give equal bytes by construction.
 
+#include "PictureError.h"
 #include "ReducedPicture.h"
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,7 +71,9 @@ struct PictureFormatInfo {
 };
 const std::vector<PictureFormatInfo>& AvailablePictureFormats();
 
-// Whether the file's first bytes are those of a format this build reads.
+// Whether the file's first bytes are those of a format this build reads,
+// and which (its PictureFormatInfo::name). Never throws.
 bool IsReadablePicture(const std::string& fileName);
+std::optional<std::string> PictureFormatOf(const std::string& fileName);
 
 }  // namespace tamvero

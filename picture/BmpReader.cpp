@@ -461,8 +461,11 @@ struct BmpPixelLayout {
     // For 1, 4 and 8 bits: whether each index's colour is black, for the
     // indices beyond the table too.
     std::array<bool, 256> indexBlack{};
+    // The same indices' colours, red, green, blue (for the picture path).
+    std::array<std::array<std::uint8_t, 3>, 256> colours{};
 
     bool IndexIsBlack(unsigned index) const { return indexBlack[index & 0xFFu]; }
+    const std::uint8_t* IndexColour(unsigned index) const { return colours[index & 0xFFu].data(); }
 
     // A 16- or 32-bit pixel through its channel masks.
     bool BitsAreBlack(std::uint32_t pixel) const
@@ -523,9 +526,11 @@ std::uint64_t ReadColourTable(ByteSource& source, const InfoHeader& info, const 
         std::array<std::uint8_t, 256 * 4> bytes{};
         source.ReadExactly(tableStart, bytes.data(), kept * entryBytes);
         format.indexBlack.fill(IsBlackColour(kMissingEntry[0], kMissingEntry[1], kMissingEntry[2]));
+        format.colours.fill(kMissingEntry);
         for (std::size_t i = 0; i < kept; ++i) {
             const std::uint8_t* entry = &bytes[i * entryBytes];  // blue, green, red
             format.indexBlack[i] = IsBlackColour(entry[2], entry[1], entry[0]);
+            format.colours[i] = {entry[2], entry[1], entry[0]};
         }
     }
     return dataOffset;
@@ -543,6 +548,10 @@ struct Target {
     {
         area.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) +
                    static_cast<std::size_t>(x)] = black ? 1 : 0;
+    }
+    void SetIndex(int x, int y, unsigned index, const BmpPixelLayout& format)
+    {
+        Set(x, y, format.IndexIsBlack(index));
     }
 };
 
@@ -598,6 +607,7 @@ unsigned NibbleOrByte(std::uint8_t byte, bool rle4, std::int64_t i)
 // up, so the area's rows come last: the whole stream is scanned, and only the
 // area's rows are decoded pixel by pixel. Each code consumes at least one
 // byte, so the work is bounded by the file's length.
+template <typename Target>
 class RleDecoder {
 public:
     RleDecoder(ByteSource& source, const InfoHeader& info, const BmpPixelLayout& format,
@@ -706,7 +716,7 @@ private:
         if (RowInArea()) {
             const auto y = static_cast<int>(height_ - 1 - row_);
             for (std::int64_t px = x_; px < std::min<std::int64_t>(end, target_.columns); ++px)
-                target_.Set(static_cast<int>(px), y, format_.IndexIsBlack(indexAt(px - x_)));
+                target_.SetIndex(static_cast<int>(px), y, indexAt(px - x_), format_);
         }
         x_ = end;
     }
@@ -720,6 +730,127 @@ private:
     std::int64_t x_ = 0;
     std::int64_t row_ = 0;  // counted from the bottom
 };
+// ---------------------------------------------------------------------------
+// The whole picture in colour, for Import picture: each row to the sink as
+// it is read, red, green, blue.
+
+using Progress = std::function<void(double)>;
+
+void PutColour(std::uint8_t* out, const std::uint8_t* rgb) { std::copy_n(rgb, 3, out); }
+
+void PutBits(std::uint8_t* out, const BmpPixelLayout& format, std::uint32_t pixel)
+{
+    for (std::size_t c = 0; c < 3; ++c)
+        out[c] = format.channels[c].Value(pixel);
+}
+
+// Run-length rows, in the stream's order from the bottom; pixels the stream
+// never sets are white, as in the black-and-white import.
+class SinkRows {
+public:
+    SinkRows(RowSink& sink, int width, int height, const Progress& progress)
+        : columns(width),
+          rows(height),
+          sink_(sink),
+          progress_(progress),
+          row_(static_cast<std::size_t>(width) * 3, 255),
+          current_(height - 1)
+    {
+    }
+
+    void SetIndex(int x, int y, unsigned index, const BmpPixelLayout& format)
+    {
+        MoveTo(y);
+        PutColour(row_.data() + static_cast<std::size_t>(x) * 3, format.IndexColour(index));
+    }
+
+    // Hands over the rows not yet handed over.
+    void Finish() { MoveTo(-1); }
+
+    const int columns;
+    const int rows;
+
+private:
+    void MoveTo(int y)
+    {
+        while (current_ > y) {
+            sink_.Row(current_, row_.data());
+            std::fill(row_.begin(), row_.end(), std::uint8_t{255});
+            --current_;
+            if (progress_)
+                progress_(static_cast<double>(rows - 1 - current_) / rows);
+        }
+    }
+
+    RowSink& sink_;
+    const Progress& progress_;
+    std::vector<std::uint8_t> row_;
+    int current_;
+};
+
+void ReadPictureRows(ByteSource& source, const InfoHeader& info, const BmpPixelLayout& format,
+                     std::uint64_t dataOffset, RowSink& sink, const Progress& progress)
+{
+    const auto bits = static_cast<std::uint64_t>(info.bitCount);
+    const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * bits + 31) / 32 * 4;
+    const std::uint64_t needed = (static_cast<std::uint64_t>(info.width) * bits + 7) / 8;
+    const std::uint64_t available = source.Size() > dataOffset ? source.Size() - dataOffset : 0;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(needed));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(info.width) * 3);
+
+    for (int i = 0; i < info.height; ++i) {  // in file order
+        const int y = info.topDown ? i : info.height - 1 - i;
+        if (!sink.WantsRow(y))
+            continue;
+        const auto fileRow = static_cast<std::uint64_t>(i);
+        if (needed > available || fileRow > (available - needed) / stride)
+            Fail(kStreamReadError);
+        source.ReadExactly(dataOffset + fileRow * stride, bytes.data(), bytes.size());
+        for (std::size_t x = 0; x < static_cast<std::size_t>(info.width); ++x) {
+            std::uint8_t* out = rgb.data() + x * 3;
+            switch (info.bitCount) {
+            case 1: PutColour(out, format.IndexColour((bytes[x / 8] >> (7 - x % 8)) & 1u)); break;
+            case 4:
+                PutColour(out, format.IndexColour((bytes[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu));
+                break;
+            case 8: PutColour(out, format.IndexColour(bytes[x])); break;
+            case 16: PutBits(out, format, U16(&bytes[x * 2])); break;
+            case 24:  // blue, green, red
+                out[0] = bytes[x * 3 + 2];
+                out[1] = bytes[x * 3 + 1];
+                out[2] = bytes[x * 3];
+                break;
+            case 32: PutBits(out, format, U32(&bytes[x * 4])); break;
+            default: break;
+            }
+        }
+        sink.Row(y, rgb.data());
+        if (progress)
+            progress(static_cast<double>(i + 1) / info.height);
+    }
+}
+
+void DecodePicture(ByteSource& source, RowSink& sink, const Progress& progress)
+{
+    if (source.Size() == 0)
+        Fail(kStreamReadError);
+    const FileHeader file = ReadFileHeader(source);
+    const InfoHeader info = ReadInfoHeader(source);
+    BmpPixelLayout format;
+    const std::uint64_t tableStart = ReadMasks(source, info, format);
+    const std::uint64_t dataOffset = ReadColourTable(source, info, file, tableStart, format);
+    if (dataOffset >= source.Size())
+        Fail(kStreamReadError);
+    sink.Begin({info.width, info.height, PixelFormat::Rgb, Orientation::Normal}, 1);
+    if (info.compression == Compression::Rle8 || info.compression == Compression::Rle4) {
+        SinkRows rows(sink, info.width, info.height, progress);
+        RleDecoder<SinkRows>(source, info, format, dataOffset, rows).Run();
+        rows.Finish();
+    } else {
+        ReadPictureRows(source, info, format, dataOffset, sink, progress);
+    }
+}
+
 BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
 {
     BmpArea area;
@@ -747,7 +878,7 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
     area.pictureHeight = info.height;
     Target target{area, std::min(area.width, info.width), std::min(area.height, info.height)};
     if (info.compression == Compression::Rle8 || info.compression == Compression::Rle4)
-        RleDecoder(source, info, format, dataOffset, target).Run();
+        RleDecoder<Target>(source, info, format, dataOffset, target).Run();
     else
         ReadRows(source, info, format, dataOffset, target);
     return area;
@@ -782,6 +913,19 @@ BmpArea ReadBmpArea(const std::string& fileName, int areaWidth, int areaHeight)
         throw PictureError(Fault::UnknownExtension, ExtensionOf(fileName));
     FileSource source(fileName);
     return Decode(source, areaWidth, areaHeight);
+}
+
+void ReadBmpPicture(const std::string& fileName, RowSink& sink,
+                    const std::function<void(double)>& progress)
+{
+    FileSource source(fileName);
+    DecodePicture(source, sink, progress);
+}
+
+void DecodeBmpPicture(std::span<const std::uint8_t> bytes, RowSink& sink)
+{
+    MemorySource source(bytes);
+    DecodePicture(source, sink, {});
 }
 
 BmpArea DecodeBmpArea(std::span<const std::uint8_t> bytes, int areaWidth, int areaHeight)

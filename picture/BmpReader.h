@@ -6,7 +6,10 @@
 
 #include "PictureError.h"
 
+#include "RowSink.h"
+
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +49,13 @@ bool IsBmpName(const std::string& fileName);
 // Loads the named file's top-left areaWidth x areaHeight pixels. Checks the
 // extension first, then opens the file. Throws PictureError.
 BmpArea ReadBmpArea(const std::string& fileName, int areaWidth, int areaHeight);
+
+// The whole picture, in colour, into `sink` (for Import picture: any name,
+// rows handed over as they are read, `progress` told the part done). Rules
+// as above; an empty file is "Stream read error". Throws PictureError.
+void ReadBmpPicture(const std::string& fileName, RowSink& sink,
+                    const std::function<void(double)>& progress = {});
+void DecodeBmpPicture(std::span<const std::uint8_t> bytes, RowSink& sink);
 
 // The same for a file's bytes already in memory (no extension check).
 BmpArea DecodeBmpArea(std::span<const std::uint8_t> bytes, int areaWidth, int areaHeight);

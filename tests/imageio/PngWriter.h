@@ -1,0 +1,130 @@
+#pragma once
+// A small PNG writer for the tests, on zlib alone (not libpng, which the
+// decoder under test uses): any colour type and bit depth, plain or Adam7
+// interlaced, filter type 0, so that every layout a file may have can be
+// written with known pixels.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pngtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum ColourType : std::uint8_t { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
+
+inline void Put32(Bytes& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+inline void Chunk(Bytes& out, const char* type, const Bytes& data)
+{
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+    Put32(out, static_cast<std::uint32_t>(crc));
+}
+
+inline Bytes Deflate(const Bytes& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
+    out.resize(size);
+    return out;
+}
+
+// The picture: `sample(x, y, channel)` gives each sample's value in the bit
+// depth; `palette` (RGB triples) and `transparency` (tRNS bytes) as given.
+struct Picture {
+    int width = 1;
+    int height = 1;
+    ColourType colour = Grey;
+    int depth = 8;
+    bool interlaced = false;
+    std::function<unsigned(int x, int y, int channel)> sample;
+    Bytes palette;
+    Bytes transparency;
+};
+
+inline int Channels(ColourType c)
+{
+    switch (c) {
+    case Grey: return 1;
+    case GreyAlpha: return 2;
+    case Rgb: return 3;
+    case Rgba: return 4;
+    case Palette: return 1;
+    }
+    return 1;
+}
+
+// The filtered (filter 0) rows of the sub-image of columns x0, x0+dx, ...
+// and rows y0, y0+dy, ...
+inline void AppendRows(const Picture& p, int x0, int dx, int y0, int dy, Bytes& raw)
+{
+    const int channels = Channels(p.colour);
+    for (int y = y0; y < p.height; y += dy) {
+        if (x0 >= p.width)
+            return;
+        raw.push_back(0);
+        std::uint32_t bits = 0;
+        int held = 0;
+        for (int x = x0; x < p.width; x += dx)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = p.sample(x, y, c);
+                if (p.depth == 16) {
+                    raw.push_back(static_cast<std::uint8_t>(v >> 8));
+                    raw.push_back(static_cast<std::uint8_t>(v));
+                    continue;
+                }
+                bits = (bits << p.depth) | v;
+                held += p.depth;
+                if (held == 8) {
+                    raw.push_back(static_cast<std::uint8_t>(bits));
+                    bits = 0;
+                    held = 0;
+                }
+            }
+        if (held > 0)
+            raw.push_back(static_cast<std::uint8_t>(bits << (8 - held)));
+    }
+}
+
+inline Bytes Encode(const Picture& p)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    Put32(header, static_cast<std::uint32_t>(p.width));
+    Put32(header, static_cast<std::uint32_t>(p.height));
+    header.insert(header.end(), {static_cast<std::uint8_t>(p.depth), p.colour, 0, 0,
+                                 static_cast<std::uint8_t>(p.interlaced ? 1 : 0)});
+    Chunk(out, "IHDR", header);
+    if (!p.palette.empty())
+        Chunk(out, "PLTE", p.palette);
+    if (!p.transparency.empty())
+        Chunk(out, "tRNS", p.transparency);
+    Bytes raw;
+    if (p.interlaced) {
+        static constexpr int kPasses[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8},
+                                              {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2},
+                                              {0, 1, 1, 2}};  // x0, dx, y0, dy
+        for (const auto& pass : kPasses)
+            AppendRows(p, pass[0], pass[1], pass[2], pass[3], raw);
+    } else {
+        AppendRows(p, 0, 1, 0, 1, raw);
+    }
+    Chunk(out, "IDAT", Deflate(raw));
+    Chunk(out, "IEND", {});
+    return out;
+}
+
+}  // namespace pngtest
