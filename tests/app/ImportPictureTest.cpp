@@ -401,7 +401,8 @@ void ImportPictureTest::unreadableFileShowsWhy_data()
     QTest::newRow("missing, the name in the message intact")
         << "нет такого.png" << QByteArray() << "Cannot open file @.";
     QTest::newRow("not a picture")
-        << "junk.jpg" << QByteArray("not a picture") << "Unsupported image format.";
+        << "junk.jpg" << QByteArray("not a picture")
+        << "Cannot read picture @: this is not a picture format Tamvero reads.";
 #ifndef Q_OS_WIN
     // Opened without waiting, refused unread: neither holds up the editor.
     QTest::newRow("a FIFO named like a picture")

@@ -171,7 +171,9 @@ TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
     };
     for (const Case& c :
          {Case{Path("missing.png"), "Cannot open file " + Path("missing.png") + "."},
-          Case{Path("junk.png"), "Unsupported image format."}}) {
+          Case{Path("junk.png"),
+               "Cannot read picture " + Path("junk.png") +
+                   ": this is not a picture format Tamvero reads."}}) {
         std::ostringstream out, err;
         EXPECT_EQ(RunConvert({"--invert", "screen", c.input, Path("out.scr")}, out, err),
                   kConvertFailed);
