@@ -1,7 +1,8 @@
-// The undo history's memory: a step keeps only the pixels it flipped, so
-// 10,000 steps on the screen page (the largest) must stay far below 50 MB.
-// Each step here is one painted cell, made through the window's DrawCell as a
-// press does; every step costs the same whatever it changed.
+// The undo history's memory: a step keeps only the pixels it flipped, and a
+// page keeps at most 1,000 steps (the oldest go first). 1,000 calls on the
+// screen page (the largest) fill its history; 10,000 show that it then stops
+// growing. Each step here is one painted cell, made through the window's
+// DrawCell as a press does; every step costs the same whatever it changed.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/history/bench_history
 
@@ -14,11 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
-void BM_TenThousandScreenSteps(benchmark::State& state)
+// As many steps as a page keeps (kUndoLimit in Unit1.cpp).
+constexpr int kKeptSteps = 1000;
+
+void BM_ScreenSteps(benchmark::State& state)
 {
-    constexpr int kSteps = 10000;
+    const int kSteps = static_cast<int>(state.range(0));
     for (auto _ : state) {
         TForm1 window;
         tamvero::bench::MemoryMeter meter;
@@ -30,15 +36,21 @@ void BM_TenThousandScreenSteps(benchmark::State& state)
             window.DrawCell(tamvero::DocumentKind::Screen, cell % 112, cell / 112, colour);
         }
         const tamvero::bench::PeakMemory peak = meter.Peak();
-        if (window.History(tamvero::DocumentKind::Screen)->count() != kSteps)
-            state.SkipWithError("not every call became a step");
-        state.counters["steps"] = kSteps;
+        const int kept = std::min(kSteps, kKeptSteps);
+        if (window.History(tamvero::DocumentKind::Screen)->count() != kept)
+            state.SkipWithError("the history does not keep the steps it should");
+        state.counters["calls"] = kSteps;
+        state.counters["steps_kept"] = kept;
         state.counters["heap_MB"] = static_cast<double>(peak.heapBytes) / 1e6;
-        state.counters["heap_bytes_per_step"] = static_cast<double>(peak.heapBytes) / kSteps;
+        state.counters["heap_bytes_per_kept_step"] = static_cast<double>(peak.heapBytes) / kept;
         state.counters["rss_MB"] = static_cast<double>(peak.rssBytes) / 1e6;
     }
 }
-BENCHMARK(BM_TenThousandScreenSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenSteps)
+    ->Arg(kKeptSteps)
+    ->Arg(10 * kKeptSteps)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -108,6 +109,8 @@ private slots:
     void replacingAsksFirst_data();
     void replacingAsksFirst();
     void failingSaveShowsTheErrorBox();
+    void failedCheckInABoxEndsTheTestAtOnce();
+    void failedCheckInABoxOnPurpose();
     void errorBoxShowsItsWholeTitle_data();
     void errorBoxShowsItsWholeTitle();
     void titlesAreExactlyTheirCaptions();
@@ -485,7 +488,11 @@ void CommandsTest::failingSaveShowsTheErrorBox()
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             shown = true;
             QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
-            QCOMPARE(box->text(), QStringLiteral("Invalid filename."));
+            // The dialog may give the folder by another of its names.
+            QVERIFY2(
+                box->text().startsWith(QStringLiteral("The folder of /")) &&
+                    box->text().endsWith(QStringLiteral("/no-such-folder/screen does not exist.")),
+                qPrintable(box->text()));
             QCOMPARE(box->icon(), QMessageBox::Critical);
             QCOMPARE(box->standardButtons(), QMessageBox::Ok);
             box->button(QMessageBox::Ok)->click();
@@ -676,6 +683,42 @@ void CommandsTest::exitEndsAtOnce()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(QApplication::quitOnLastWindowClosed());  // so the event loop ends with it
     QVERIFY(QDir(folder_->path()).entryList(QDir::Files).isEmpty());
+}
+
+// Run by failedCheckInABoxEndsTheTestAtOnce only, in a process of its own:
+// a check in the error box's handler fails before the box is dismissed.
+void CommandsTest::failedCheckInABoxOnPurpose()
+{
+    if (qEnvironmentVariableIsEmpty("TAMVERO_FAIL_ON_PURPOSE"))
+        QSKIP("fails on purpose; run by failedCheckInABoxEndsTheTestAtOnce");
+    const auto window = StartWindow();
+    WhenModal<QMessageBox>(
+        [&](QMessageBox* box) { QCOMPARE(box->text(), QStringLiteral("never")); });
+    ShowErrorBox(window.get(), QStringLiteral("Disk full."));
+    // A second box after the failure is closed as well.
+    ShowErrorBox(window.get(), QStringLiteral("Disk full."));
+}
+
+// A failed check inside a modal window's handler closes the window and
+// fails the test at once, instead of leaving the test in the modal loop
+// until the run's time limit ends it.
+void CommandsTest::failedCheckInABoxEndsTheTestAtOnce()
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAMVERO_FAIL_ON_PURPOSE"), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("failedCheckInABoxOnPurpose")});
+    const bool ended = run.waitForFinished(60000);
+    if (!ended)
+        run.kill();
+    QVERIFY2(ended, "the failed check left the test waiting in the box");
+    const QByteArray output = run.readAll();
+    QVERIFY2(output.contains("FAIL!  : CommandsTest::failedCheckInABoxOnPurpose()"),
+             output.constData());
+    QCOMPARE(run.exitCode(), 1);
 }
 
 QTEST_MAIN(CommandsTest)

@@ -252,6 +252,10 @@ private:
     {
         if (done_ || busy_)  // the handler may run nested event loops itself
             return;
+        if (closing_) {
+            CloseModals();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != nullptr && modal->isVisible() && ModalLoopRunning() && Handle(modal)) {
             Finish();
@@ -268,7 +272,32 @@ private:
         busy_ = true;
         const bool handled = handler_(modal);
         busy_ = false;
+        if (QTest::currentTestFailed()) {
+            // A failed check returned from the handler before it dismissed
+            // the window: the test would wait in its modal loop for ever.
+            // Close this one and every modal window that follows until the
+            // test function has ended, so that it fails now.
+            closing_ = true;
+            CloseModals();
+            return false;
+        }
         return handled;
+    }
+
+    void CloseModals()
+    {
+        if (!QTest::currentTestFailed()) {  // the next test function has begun
+            Finish();
+            return;
+        }
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            if (modal->isVisible())
+                break;  // refused: look again at the next tick
+        }
     }
 
     void Finish()
@@ -284,6 +313,7 @@ private:
     QElapsedTimer deadline_;
     bool done_ = false;
     bool busy_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace
