@@ -5,7 +5,7 @@ WINDOWS_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$WINDOWS_SCRIPTS/packages.sh"
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build perl fonts-wine
-  dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev nasm)
+  dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev nasm python3 nsis)
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tamvero"
 # The machine is shared with other builds: at most 8 parallel jobs.
 WINDOWS_JOBS=$(nproc)
@@ -184,10 +184,42 @@ ensure_mingw_libs() {
     libjpeg-turbo-*/debian/copyright
   build_mingw_giflib "$(echo giflib-*/)"
   cd - >/dev/null
+  cat >> "$WINDOWS_LIBS/SOURCES.txt.part" <<'TEXT'
+Each is a static library linked into both programs, cross-compiled with
+Debian's x86_64-w64-mingw32-gcc-posix (-O2): zlib's sources as its
+CMakeLists.txt lists them; libpng with CMake, -DPNG_SHARED=OFF -DPNG_STATIC=ON
+-DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF; libjpeg-turbo with CMake,
+-DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+(nasm); giflib's library sources as its Makefile lists them (-std=gnu99 -O2).
+TEXT
   # Only what a build links and what is shipped stays.
   rm -rf "$WINDOWS_LIBS"/bin "$WINDOWS_LIBS"/share "$WINDOWS_LIBS"/lib/libpng "$WINDOWS_LIBS"/lib/pkgconfig
   mv "$WINDOWS_LIBS/SOURCES.txt.part" "$WINDOWS_LIBS/SOURCES.txt"
   echo "zlib, libpng, libjpeg-turbo and giflib for Windows built in $((SECONDS - start)) s"
+  rm -rf "$work"
+}
+
+# The licence texts of what Qt's DLLs are built from, taken once from the
+# same Debian source into the cached Qt's licenses/ folder: Qt's own licences
+# and the notice and licence of each piece of third-party code built into it.
+ensure_qt_licences() {
+  local dest="$WINDOWS_QT/licenses"
+  [ -f "$dest/Qt-third-party.txt" ] && return 0
+  ensure_deb_src
+  local work="$WINDOWS_CACHE/qt-licences" version tarball top
+  version=$(qt_version)
+  rm -rf "$work"
+  mkdir -p "$work" "$dest"
+  (cd "$work" && apt-get source --download-only -q "qt6-base=$version" >/dev/null 2>&1) \
+    || { echo "apt-get source qt6-base=$version failed" >&2; exit 1; }
+  tarball=$(echo "$work"/qt6-base_*.orig.tar.xz)
+  tar -xJf "$tarball" -C "$work" --wildcards '*/qt_attribution.json' '*/LICENSES/*'
+  top=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  python3 "$WINDOWS_SCRIPTS/qt-notices.py" files "$top" | sort -u \
+    | sed "s|^|${top##*/}/|" > "$work/files.txt"
+  tar -xJf "$tarball" -C "$work" -T "$work/files.txt"
+  cp "$top"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only}.txt "$dest/"
+  python3 "$WINDOWS_SCRIPTS/qt-notices.py" write "$top" "$dest/Qt-third-party.txt"
   rm -rf "$work"
 }
 
@@ -229,6 +261,7 @@ prepare_windows_build() {
   ensure_packages "${WINDOWS_PACKAGES[@]}"
   ensure_utf8_locale
   ensure_mingw_qt
+  ensure_qt_licences
   ensure_mingw_libs
   export TAMVERO_WINDOWS_QT="$WINDOWS_QT" TAMVERO_WINDOWS_LIBS="$WINDOWS_LIBS"
   TAMVERO_MINGW_DLLS=$(mingw_dll_dirs)
