@@ -27,8 +27,9 @@ namespace {
 
 // The choices in the order of their boxes.
 constexpr Fit kFits[] = {Fit::Inside, Fit::Fill, Fit::Stretch, Fit::Actual};
-constexpr DitherMethod kMethods[] = {DitherMethod::Threshold, DitherMethod::FloydSteinberg,
-                                     DitherMethod::Atkinson, DitherMethod::Ordered};
+constexpr DitherMethod kMethods[] = {DitherMethod::Best, DitherMethod::Threshold,
+                                     DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
+                                     DitherMethod::Ordered};
 
 template <typename T, std::size_t N>
 int IndexOf(const T (&choices)[N], T value)
@@ -127,10 +128,16 @@ void ConvertPictureDialog::BuildControls()
 
     methodBox_ = new QComboBox(this);
     methodBox_->setObjectName(QStringLiteral("MethodBox"));
-    methodBox_->addItems({QStringLiteral("Threshold"), QStringLiteral("Floyd-Steinberg"),
-                          QStringLiteral("Atkinson"), QStringLiteral("Ordered 8x8")});
+    methodBox_->addItems({QStringLiteral("Best (tone and detail)"), QStringLiteral("Threshold"),
+                          QStringLiteral("Floyd-Steinberg"), QStringLiteral("Atkinson"),
+                          QStringLiteral("Ordered 8x8")});
     methodBox_->setCurrentIndex(IndexOf(kMethods, options_.method));
     form->addRow(QStringLiteral("Method:"), methodBox_);
+    chosen_ = new QLabel(this);
+    chosen_->setObjectName(QStringLiteral("ChosenMethod"));
+    form->addRow(QString(), chosen_);
+    detail_ = AddSlider(form, "DetailSlider", QStringLiteral("Detail:"), 0, tamvero::kDetailLimit,
+                        options_.detail);
 
     brightness_ = AddSlider(form, "BrightnessSlider", QStringLiteral("Brightness:"),
                             -tamvero::kToneLimit, tamvero::kToneLimit, options_.brightness);
@@ -153,6 +160,11 @@ void ConvertPictureDialog::BuildControls()
     connect(invert_, &QCheckBox::toggled, this, &ConvertPictureDialog::ReadControls);
     connect(brightness_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(contrast_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
+    connect(detail_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
+    connect(&worker_, &DitherWorker::ready, this, [this](const std::vector<std::uint8_t>& black) {
+        result_ = black;
+        emit previewChanged();
+    });
     // A move of the threshold slider by the user fixes the threshold.
     connect(threshold_, &QSlider::valueChanged, this, [this] {
         if (updating_)
@@ -172,9 +184,9 @@ void ConvertPictureDialog::ReadControls()
     options_.brightness = brightness_->value();
     options_.contrast = contrast_->value();
     options_.invert = invert_->isChecked();
+    options_.detail = detail_->value();
     if (thresholdChosen_)
         options_.threshold = threshold_->value();
-    threshold_->setEnabled(options_.method == DitherMethod::Threshold);
     if (options_.fit != oldFit) {
         try {
             Rescale();
@@ -204,13 +216,44 @@ void ConvertPictureDialog::ShowAutomaticThreshold()
     updating_ = true;
     threshold_->setValue(tamvero::OtsuThreshold(page_));
     updating_ = false;
-    threshold_->setEnabled(options_.method == DitherMethod::Threshold);
+}
+
+void ConvertPictureDialog::ShowChosenMethod()
+{
+    const DitherMethod chosen = tamvero::ChosenMethod(page_, options_);
+    threshold_->setEnabled(chosen == DitherMethod::Threshold);
+    detail_->setEnabled(chosen == DitherMethod::Best);
+    if (options_.method != DitherMethod::Best)
+        chosen_->clear();
+    else if (chosen == DitherMethod::Threshold)
+        chosen_->setText(QStringLiteral("A drawing: Threshold"));
+    else
+        chosen_->setText(QStringLiteral("A photo: tone and detail"));
 }
 
 void ConvertPictureDialog::Redither()
 {
-    result_ = tamvero::Dither(page_, options_);
+    ShowChosenMethod();
+    if (tamvero::ChosenMethod(page_, options_) == DitherMethod::Best) {
+        // Floyd-Steinberg with the same tone stands in until the search is done.
+        tamvero::OneBitOptions fast = options_;
+        fast.method = DitherMethod::FloydSteinberg;
+        result_ = tamvero::Dither(page_, fast);
+        worker_.Start(page_, options_);
+    } else {
+        worker_.Cancel();
+        result_ = tamvero::Dither(page_, options_);
+    }
     emit previewChanged();
+}
+
+void ConvertPictureDialog::accept()
+{
+    if (std::optional<std::vector<std::uint8_t>> best = worker_.Wait()) {
+        result_ = std::move(*best);
+        emit previewChanged();
+    }
+    QDialog::accept();
 }
 
 void ConvertPictureDialog::PlaceBeside(const QWidget& window) { ::PlaceBeside(*this, window); }

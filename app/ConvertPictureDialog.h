@@ -5,9 +5,13 @@
 // on the page and the handset); the panel itself changes no document.
 //
 // Scaling happens once per source and fit (ScaleToArea); a move of a slider
-// only dithers the scaled page again, well within a frame.
+// only dithers the scaled page again. The fast methods do that well within a
+// frame; for "Best (tone and detail)" the panel shows Floyd-Steinberg at once
+// and the best result when DitherWorker has it. OK waits for that result, so
+// the page always gets what the panel showed last, and the converter's bytes.
 
 #include "Dither.h"
+#include "DitherWorker.h"
 
 #include <QDialog>
 #include <QImage>
@@ -51,6 +55,10 @@ public:
     // The picture scaled for the current fit, and the one-bit result.
     const tamvero::ScaledPicture& Page() const { return page_; }
     const std::vector<std::uint8_t>& Result() const { return result_; }
+    // Whether the result shown is still the fast stand-in for the best one.
+    bool Refining() const { return worker_.Pending(); }
+
+    void accept() override;
 
 signals:
     void previewChanged();
@@ -65,6 +73,8 @@ private:
     void Redither();
     // The threshold follows the picture (Otsu's level) until the user moves it.
     void ShowAutomaticThreshold();
+    // Enables the controls the chosen method uses and says what Best chose.
+    void ShowChosenMethod();
 
     Source source_;
     int width_;
@@ -80,5 +90,8 @@ private:
     QSlider* brightness_ = nullptr;
     QSlider* contrast_ = nullptr;
     QSlider* threshold_ = nullptr;
+    QSlider* detail_ = nullptr;
+    QLabel* chosen_ = nullptr;
+    DitherWorker worker_;
     QCheckBox* invert_ = nullptr;
 };

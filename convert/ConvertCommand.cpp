@@ -46,13 +46,12 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 }
 
 // The options that take a value, "--name VALUE" or "--name=VALUE".
-constexpr const char* kValueOptions[] = {"--frames",   "--dither",    "--fit",
-                                         "--threshold", "--brightness", "--contrast",
-                                         "--netcode",  "--zoom",      "--offset"};
+constexpr const char* kValueOptions[] = {"--frames",     "--dither",   "--fit",     "--threshold",
+                                         "--brightness", "--contrast", "--netcode", "--zoom",
+                                         "--offset",     "--detail"};
 
 // How far --offset may move the picture, in page pixels each way.
 constexpr int kOffsetLimit = 10000;
-
 
 ParsedArgs UsageError(std::string error)
 {
@@ -99,7 +98,9 @@ std::string ConvertUsage()
            "               pure black pixels stay black, every other colour becomes white;\n"
            "               any other picture, scaled and dithered (any picture at all, a BMP\n"
            "               too, given any picture option), in these formats, told apart by\n"
-           "               content: " + FormatList() + "\n"
+           "               content: " +
+           FormatList() +
+           "\n"
            "  OUTPUT       a handset file, a 1-bit black and white BMP when the name ends\n"
            "               in .bmp, or one of these formats by its extension:\n"
            "               .nol operator logo, .ngg group graphic, .nlm logo manager,\n"
@@ -118,7 +119,9 @@ std::string ConvertUsage()
            "               page's centre from where the fit puts it [100]\n"
            "  --offset X,Y     the picture moved X page pixels right and Y down (negative:\n"
            "               left, up) from there [0,0]\n"
-           "  --dither threshold|floyd-steinberg|atkinson|ordered    [floyd-steinberg]\n"
+           "  --dither best|threshold|floyd-steinberg|atkinson|ordered    [best]\n"
+           "               best keeps tone and detail at once; a drawing gets threshold\n"
+           "  --detail N   0 (closest tone) to 100 (sharpest edges), for best [50]\n"
            "  --threshold N   0 to 255, grey levels below it turn black; implies\n"
            "               --dither threshold [the picture's own, by Otsu's method]\n"
            "  --brightness N, --contrast N   -100 to 100 [0]\n"
@@ -154,9 +157,9 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
     } else if (name == "--dither") {
         const std::optional<DitherMethod> method = MethodFromName(value);
         if (!method)
-            error = "--dither takes threshold, floyd-steinberg, atkinson or ordered, not \"" +
+            error = "--dither takes best, threshold, floyd-steinberg, atkinson or ordered, not \"" +
                     value + "\"";
-        picture->method = method.value_or(DitherMethod::FloydSteinberg);
+        picture->method = method.value_or(DitherMethod::Best);
     } else if (name == "--fit") {
         const std::optional<Fit> fit = FitFromName(value);
         if (!fit)
@@ -183,6 +186,8 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
         picture->brightness = number(-kToneLimit, kToneLimit);
     } else if (name == "--contrast") {
         picture->contrast = number(-kToneLimit, kToneLimit);
+    } else if (name == "--detail") {
+        picture->detail = number(0, kDetailLimit);
     }
 }
 
@@ -260,6 +265,10 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
         else if (picture->method != DitherMethod::Threshold)
             return UsageError("--threshold goes with --dither threshold only");
     }
+    // The detail weighs the best method's two aims; the others have none.
+    if (picture && std::find(seen.begin(), seen.end(), "--detail") != seen.end() &&
+        picture->method != DitherMethod::Best)
+        return UsageError("--detail goes with --dither best only");
     if (positional.size() != 3)
         return UsageError("expected KIND INPUT OUTPUT, got " + std::to_string(positional.size()) +
                           (positional.size() == 1 ? " argument" : " arguments"));

@@ -94,7 +94,8 @@ void CheckOptions(const OneBitOptions& options)
     const auto inRange = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
     if (!inRange(options.brightness, -kToneLimit, kToneLimit) ||
         !inRange(options.contrast, -kToneLimit, kToneLimit) ||
-        (options.threshold && !inRange(*options.threshold, 0, 255)))
+        (options.threshold && !inRange(*options.threshold, 0, 255)) ||
+        !inRange(options.detail, 0, kDetailLimit))
         throw std::invalid_argument("Dither: option out of range");
 }
 
@@ -147,6 +148,41 @@ int OtsuThreshold(const ScaledPicture& picture)
     return (first + last) / 2 + 1;
 }
 
+bool LooksLikeDrawing(const ScaledPicture& picture)
+{
+    std::array<int, 256> count{};
+    int total = 0;
+    for (std::size_t i = 0; i < picture.grey.size(); ++i)
+        if (picture.covered[i] != 0) {
+            ++count[picture.grey[i]];
+            ++total;
+        }
+    if (total == 0)
+        return true;
+    // The share of the picture in its four most frequent levels, each taken
+    // with its two neighbouring levels (a flat area of a JPEG is not quite
+    // flat). A photo spreads over dozens of levels even where it looks flat.
+    int inPeaks = 0;
+    for (int peak = 0; peak < 4; ++peak) {
+        int best = 0;
+        for (int v = 1; v < 256; ++v)
+            if (count[Size(v)] > count[Size(best)])
+                best = v;
+        for (int v = std::max(0, best - 2); v <= std::min(255, best + 2); ++v) {
+            inPeaks += count[Size(v)];
+            count[Size(v)] = 0;
+        }
+    }
+    return inPeaks * 10 >= total * 7;
+}
+
+DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& options)
+{
+    if (options.method != DitherMethod::Best)
+        return options.method;
+    return LooksLikeDrawing(picture) ? DitherMethod::Threshold : DitherMethod::Best;
+}
+
 std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options)
 {
     CheckOptions(options);
@@ -154,7 +190,17 @@ std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptio
         ToneTable(options.brightness, options.contrast, options.invert);
     const int w = picture.width, h = picture.height;
     std::vector<std::uint8_t> black(Size(w) * Size(h), 0);
-    switch (options.method) {
+    switch (ChosenMethod(picture, options)) {
+    case DitherMethod::Best: {
+        std::vector<std::uint8_t> level(black.size()), fixed(black.size());
+        for (std::size_t i = 0; i < black.size(); ++i) {
+            fixed[i] = picture.covered[i] != 0 ? 0 : 1;
+            level[i] = fixed[i] != 0 ? 255 : tone[picture.grey[i]];
+        }
+        std::vector<std::uint8_t> start = Diffuse(picture, tone, kFloydSteinberg);
+        black = SearchToneAndDetail(w, h, level, fixed, start, options.detail);
+        break;
+    }
     case DitherMethod::Threshold: {
         const int threshold = options.threshold.value_or(OtsuThreshold(picture));
         for (std::size_t i = 0; i < black.size(); ++i)
@@ -198,6 +244,8 @@ std::optional<Fit> FitFromName(const std::string& name)
 
 std::optional<DitherMethod> MethodFromName(const std::string& name)
 {
+    if (name == "best")
+        return DitherMethod::Best;
     if (name == "threshold")
         return DitherMethod::Threshold;
     if (name == "floyd-steinberg")

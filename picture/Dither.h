@@ -10,6 +10,7 @@
 // drifts of one-way diffusion out of flat areas.
 
 #include "ScaleToArea.h"
+#include "ToneAndDetail.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@
 namespace tamvero {
 
 enum class DitherMethod {
+    Best,            // tone and detail at once (ToneAndDetail.h); Threshold for a drawing
     Threshold,       // one grey level splits black from white
     FloydSteinberg,  // error diffusion to four neighbours
     Atkinson,        // error diffusion to six neighbours, 3/4 of the error: more contrast
@@ -30,13 +32,15 @@ inline constexpr int kToneLimit = 100;  // brightness and contrast run from -100
 
 struct OneBitOptions {
     Fit fit = Fit::Inside;
-    DitherMethod method = DitherMethod::FloydSteinberg;
+    DitherMethod method = DitherMethod::Best;
     int brightness = 0;  // -100 to 100; 100 makes everything white
     int contrast = 0;    // -100 (flat grey) to 100 (a hard step at the middle)
     // For Threshold: grey levels below it become black (0 to 255). Without
     // one, OtsuThreshold of the scaled picture, before tone.
     std::optional<int> threshold;
     bool invert = false;
+    // For Best: 0 keeps the tone closest, 100 the edges and outlines.
+    int detail = kDefaultDetail;
 };
 
 // The grey level each level becomes under brightness, contrast and invert.
@@ -48,6 +52,13 @@ std::array<std::uint8_t, 256> ToneTable(int brightness, int contrast, bool inver
 // tied range, so black and white split at 128.
 int OtsuThreshold(const ScaledPicture& picture);
 
+// Whether the scaled picture is a drawing (a logo, text, line art) rather
+// than a photo: most of it lies in a few flat grey levels.
+bool LooksLikeDrawing(const ScaledPicture& picture);
+
+// The method Dither applies: Best becomes Threshold for a drawing.
+DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& options);
+
 // The page: width * height entries, row-major, 1 = black. Pixels the picture
 // does not cover are white whatever the options. Throws std::invalid_argument
 // for options out of range.
@@ -58,8 +69,8 @@ std::vector<std::uint8_t> ConvertToOneBit(const PixelBuffer& picture, int width,
                                           const OneBitOptions& options);
 
 // The names the converter's options take and the panel's order of choices:
-// "inside", "fill", "stretch", "actual"; "threshold", "floyd-steinberg",
-// "atkinson", "ordered".
+// "inside", "fill", "stretch", "actual"; "best", "threshold",
+// "floyd-steinberg", "atkinson", "ordered".
 std::optional<Fit> FitFromName(const std::string& name);
 std::optional<DitherMethod> MethodFromName(const std::string& name);
 

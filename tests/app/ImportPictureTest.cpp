@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
@@ -116,6 +117,7 @@ private slots:
     void dismissingLeavesThePageAsItWas_data();
     void dismissingLeavesThePageAsItWas();
     void thresholdFollowsThePictureUntilMoved();
+    void drawingGetsThresholdAndSaysSo();
     void panelStaysClearOfTheWindow();
     void sameBytesAsTheConverter_data();
     void sameBytesAsTheConverter();
@@ -202,18 +204,30 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
         QCOMPARE(panel->windowTitle(), QStringLiteral("Convert picture"));
         QCOMPARE(Control<QComboBox>(panel, "FitBox")->currentText(), QStringLiteral("Fit inside"));
         QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
-                 QStringLiteral("Floyd-Steinberg"));
-        // The first preview is on the page and the handset already.
+                 QStringLiteral("Best (tone and detail)"));
+        QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
+                 QStringLiteral("A photo: tone and detail"));
+        QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
+        // The first preview is on the page and the handset already: the
+        // fast stand-in, then the best result in its place.
         const std::vector<std::uint8_t> first = Pixels(*window_);
         QVERIFY(first != blank);
+        CompareViews(*window_, kScreenPage);
+        QTRY_VERIFY(!panel->Refining());
+        const std::vector<std::uint8_t> best = Pixels(*window_);
+        QVERIFY(best != first);
+        QVERIFY(best == panel->Result());
         CompareViews(*window_, kScreenPage);
 
         // Another method: keys on the box, as a user moves through it.
         auto* method = Control<QComboBox>(panel, "MethodBox");
-        QTest::keyClick(method, Qt::Key_Down);  // Atkinson
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(method, Qt::Key_Down);  // Threshold, Floyd-Steinberg, Atkinson
         QCOMPARE(method->currentText(), QStringLiteral("Atkinson"));
+        QVERIFY(!Control<QSlider>(panel, "DetailSlider")->isEnabled());
+        QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(), QString());
         const std::vector<std::uint8_t> atkinson = Pixels(*window_);
-        QVERIFY(atkinson != first);
+        QVERIFY(atkinson != best);
         CompareViews(*window_, kScreenPage);
 
         // Brighter: fewer black pixels.
@@ -292,8 +306,8 @@ void ImportPictureTest::thresholdFollowsThePictureUntilMoved()
 {
     ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
         auto* threshold = Control<QSlider>(panel, "ThresholdSlider");
-        QVERIFY(!threshold->isEnabled());  // Floyd-Steinberg has none
-        QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Up);
+        QVERIFY(!threshold->isEnabled());  // a photo's best method has none
+        QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
         QVERIFY(threshold->isEnabled());
         const int otsu = tamvero::OtsuThreshold(panel->Page());
         QCOMPARE(threshold->value(), otsu);
@@ -307,6 +321,31 @@ void ImportPictureTest::thresholdFollowsThePictureUntilMoved()
         QCOMPARE(panel->Options().threshold, std::optional<int>(threshold->value()));
         ClickButton(panel, QDialogButtonBox::Cancel);
     });
+}
+
+void ImportPictureTest::drawingGetsThresholdAndSaysSo()
+{
+    // A logo: three flat colours, hard edges.
+    QImage logo(300, 200, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.fillRect(QRect(30, 40, 120, 60), QColor(200, 20, 20));
+    painter.setPen(QPen(Qt::black, 12));
+    painter.drawLine(QPoint(20, 180), QPoint(280, 20));
+    painter.end();
+    Save(logo, QStringLiteral("logo.png"));
+    ImportPicture(*window_, folder_->filePath(QStringLiteral("logo.png")),
+                  [&](ConvertPictureDialog* panel) {
+                      QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
+                               QStringLiteral("A drawing: Threshold"));
+                      QVERIFY(!Control<QSlider>(panel, "DetailSlider")->isEnabled());
+                      QVERIFY(Control<QSlider>(panel, "ThresholdSlider")->isEnabled());
+                      QVERIFY(!panel->Refining());
+                      tamvero::OneBitOptions threshold = panel->Options();
+                      threshold.method = tamvero::DitherMethod::Threshold;
+                      QVERIFY(Pixels(*window_) == tamvero::Dither(panel->Page(), threshold));
+                      ClickButton(panel, QDialogButtonBox::Cancel);
+                  });
 }
 
 void ImportPictureTest::panelStaysClearOfTheWindow()
@@ -330,30 +369,37 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("fitDowns");       // presses of Down on the fit box
-    QTest::addColumn<int>("methodUps");      // presses of Up on the method box
+    QTest::addColumn<int>("methodDowns");    // presses of Down on the method box
     QTest::addColumn<int>("brightnessUps");  // presses of PageUp: 10 each
+    QTest::addColumn<int>("detailUps");      // presses of PageUp: 10 each
     QTest::addColumn<bool>("invert");
     QTest::addColumn<QStringList>("options");
     QTest::newRow("PNG, the defaults")
-        << "photo.png" << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
+        << "photo.png" << 0 << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
     QTest::newRow("large JPEG, decoded reduced, fill")
-        << "big.jpg" << 1 << 0 << 0 << false << QStringList{"--fit", "fill"};
+        << "big.jpg" << 1 << 0 << 0 << 0 << false << QStringList{"--fit", "fill"};
     QTest::newRow("JPEG, Otsu's threshold, stretch, brighter")
-        << "big.jpg" << 2 << 1 << 2 << false
+        << "big.jpg" << 2 << 1 << 2 << 0 << false
         << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
+    QTest::newRow("PNG, fill, most detail") << "photo.png" << 1 << 0 << 0 << 5 << false
+                                            << QStringList{"--fit", "fill", "--detail", "100"};
+    QTest::newRow("PNG, Floyd-Steinberg, fill")
+        << "photo.png" << 1 << 2 << 0 << 0 << false
+        << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     QTest::newRow("PNG, actual size, inverted")
-        << "photo.png" << 3 << 0 << 0 << true << QStringList{"--fit", "actual", "--invert"};
+        << "photo.png" << 3 << 0 << 0 << 0 << true << QStringList{"--fit", "actual", "--invert"};
     // Outside every ANSI code page, in the editor and in the converter.
     QTest::newRow("PNG, a Cyrillic name")
-        << "фото.png" << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
+        << "фото.png" << 0 << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
 }
 
 void ImportPictureTest::sameBytesAsTheConverter()
 {
     QFETCH(QString, file);
     QFETCH(int, fitDowns);
-    QFETCH(int, methodUps);
+    QFETCH(int, methodDowns);
     QFETCH(int, brightnessUps);
+    QFETCH(int, detailUps);
     QFETCH(bool, invert);
     QFETCH(QStringList, options);
     if (file.endsWith(QLatin1String(".jpg"))) {
@@ -366,15 +412,19 @@ void ImportPictureTest::sameBytesAsTheConverter()
     ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
         for (int i = 0; i < fitDowns; ++i)
             QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Down);
-        for (int i = 0; i < methodUps; ++i)
-            QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Up);
+        for (int i = 0; i < methodDowns; ++i)
+            QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
         for (int i = 0; i < brightnessUps; ++i)
             QTest::keyClick(Control<QSlider>(panel, "BrightnessSlider"), Qt::Key_PageUp);
+        for (int i = 0; i < detailUps; ++i)
+            QTest::keyClick(Control<QSlider>(panel, "DetailSlider"), Qt::Key_PageUp);
         if (invert) {
             auto* box = Control<QCheckBox>(panel, "InvertBox");
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         }
+        // At once, the best result most likely still coming: OK waits for it.
         ClickButton(panel, QDialogButtonBox::Ok);
+        QVERIFY(panel->Result() == Pixels(*window_));
     });
     const QString edited = folder_->filePath(QStringLiteral("edited.scr"));
     QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());

@@ -46,13 +46,14 @@ TEST_P(PictureOptions, AreRead)
     EXPECT_EQ(got.contrast, want.contrast);
     EXPECT_EQ(got.threshold, want.threshold);
     EXPECT_EQ(got.invert, want.invert);
+    EXPECT_EQ(got.detail, want.detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PictureOptions,
     testing::Values(ParseCase{"InvertAloneGivesTheDefaults",
                               {"--invert"},
-                              {Fit::Inside, DitherMethod::FloydSteinberg, 0, 0, {}, true}},
+                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, true}},
                     ParseCase{"Everything",
                               {"--fit", "fill", "--dither", "atkinson", "--brightness", "-100",
                                "--contrast=100"},
@@ -63,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"ThresholdWithItsMethod",
                               {"--dither=threshold", "--threshold=255", "--fit=actual"},
                               {Fit::Actual, DitherMethod::Threshold, 0, 0, 255, false}},
+                    ParseCase{"DetailGoesWithBest",
+                              {"--detail", "0", "--dither=best"},
+                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 0}},
+                    ParseCase{"DetailAloneKeepsTheDefaultMethod",
+                              {"--detail=100"},
+                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 100}},
                     ParseCase{"OrderedStretch",
                               {"--dither", "ordered", "--fit", "stretch"},
                               {Fit::Stretch, DitherMethod::Ordered, 0, 0, {}, false}}),

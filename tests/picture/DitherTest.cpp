@@ -191,6 +191,7 @@ TEST(Dither, ErrorDoesNotLeakIntoTheMargin)
     // A mid-grey picture inside a margin: diffusion near its edge must not
     // blacken the margin, and the picture keeps about half black.
     OneBitOptions options;
+    options.method = DitherMethod::FloydSteinberg;
     const ScaledPicture page =
         ScaleToArea(synthetic::Flat(40, 40, 128), kWidth, kHeight, Fit::Inside);
     const std::vector<std::uint8_t> black = Dither(page, options);

@@ -1,0 +1,247 @@
+#include "ToneAndDetail.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tamvero {
+
+namespace {
+
+std::size_t Size(int n) { return static_cast<std::size_t>(n); }
+
+constexpr int kRadius = 5;
+// exp(-d^2 / (2 * 1.5^2)) for d = 0 .. 5, times 1000: the window's weights
+// are products of two of these, exact integers.
+constexpr std::int64_t kWeight1[kRadius + 1] = {1000, 801, 411, 135, 29, 4};
+// SSIM's constants for grey levels 0 to 255: (0.01 * 255)^2 and (0.03 * 255)^2.
+constexpr double kC1 = 6.5025;
+constexpr double kC2 = 58.5225;
+constexpr int kMaxPasses = 12;
+// A change is taken only when it lowers the objective by more than this, far
+// above the rounding of the sums and far below any real gain.
+constexpr double kMinGain = 1e-6;
+
+std::int64_t Weight(int dx, int dy)
+{
+    if (dx < -kRadius || dx > kRadius || dy < -kRadius || dy > kRadius)
+        return 0;
+    return kWeight1[std::abs(dx)] * kWeight1[std::abs(dy)];
+}
+
+// The structure term's weight against the tone term (grey levels squared),
+// for detail 0 .. 100 in steps of 10; between steps the weight is
+// interpolated. Chosen by measuring tone and SSIM over a set of photos.
+constexpr double kStructureWeight[11] = {0,    150,  300,  600,  1200, 2000,
+                                         2800, 3800, 5000, 6800, 9000};
+
+double StructureWeight(int detail)
+{
+    const int step = detail / 10, rest = detail % 10;
+    if (step >= 10)
+        return kStructureWeight[10];
+    return kStructureWeight[Size(step)] +
+           (kStructureWeight[Size(step + 1)] - kStructureWeight[Size(step)]) * rest / 10.0;
+}
+
+struct Change {
+    int x, y;
+    int d;  // +1 turns the pixel white, -1 black
+};
+
+class Search {
+public:
+    Search(int width, int height, const std::vector<std::uint8_t>& level,
+           const std::vector<std::uint8_t>& white, double structureWeight)
+        : w_(width),
+          h_(height),
+          level_(level),
+          white_(white),
+          lambda_(structureWeight),
+          norm_(Size(w_) * Size(h_)),
+          greySum_(norm_.size()),
+          muG_(norm_.size()),
+          varG_(norm_.size()),
+          whiteSum_(norm_.size()),
+          crossSum_(norm_.size()),
+          cost_(norm_.size())
+    {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                std::int64_t n = 0, g = 0, g2 = 0, a = 0, b = 0;
+                for (int v = std::max(0, y - kRadius); v <= std::min(h_ - 1, y + kRadius); ++v)
+                    for (int u = std::max(0, x - kRadius); u <= std::min(w_ - 1, x + kRadius);
+                         ++u) {
+                        const std::int64_t wt = Weight(u - x, v - y);
+                        const std::int64_t lv = level_[Index(u, v)];
+                        n += wt;
+                        g += wt * lv;
+                        g2 += wt * lv * lv;
+                        if (white_[Index(u, v)] != 0) {
+                            a += wt;
+                            b += wt * lv;
+                        }
+                    }
+                const std::size_t q = Index(x, y);
+                norm_[q] = static_cast<double>(n);
+                greySum_[q] = g;
+                muG_[q] = static_cast<double>(g) / norm_[q];
+                varG_[q] = static_cast<double>(g2) / norm_[q] - muG_[q] * muG_[q];
+                whiteSum_[q] = a;
+                crossSum_[q] = b;
+                cost_[q] = Cost(q, a, b);
+            }
+    }
+
+    // The change of the objective if the changes were made.
+    double Delta(const Change* changes, int count) const
+    {
+        double delta = 0;
+        Visit(changes, count, [&](std::size_t q, std::int64_t da, std::int64_t db) {
+            delta += Cost(q, whiteSum_[q] + da, crossSum_[q] + db) - cost_[q];
+        });
+        return delta;
+    }
+
+    void Apply(const Change* changes, int count)
+    {
+        Visit(changes, count, [&](std::size_t q, std::int64_t da, std::int64_t db) {
+            whiteSum_[q] += da;
+            crossSum_[q] += db;
+            cost_[q] = Cost(q, whiteSum_[q], crossSum_[q]);
+        });
+        for (int i = 0; i < count; ++i)
+            white_[Index(changes[i].x, changes[i].y)] = changes[i].d > 0 ? 1 : 0;
+    }
+
+    std::uint8_t White(int x, int y) const { return white_[Index(x, y)]; }
+    const std::vector<std::uint8_t>& White() const { return white_; }
+
+private:
+    std::size_t Index(int x, int y) const { return Size(y) * Size(w_) + Size(x); }
+
+    // One window's share of the objective, with `a` the weight of its white
+    // pixels and `b` their weighted grey levels.
+    double Cost(std::size_t q, std::int64_t a, std::int64_t b) const
+    {
+        const double n = norm_[q];
+        const double mv = 255.0 * static_cast<double>(a) / n;  // the page's local mean
+        const double mg = muG_[q];
+        const double vv = mv * (255.0 - mv);  // a one-bit page's variance follows from its mean
+        const double cov = 255.0 * static_cast<double>(b) / n - mv * mg;
+        const double tone = (mv - mg) * (mv - mg);
+        if (lambda_ == 0)
+            return tone;
+        const double ssim = ((2 * mv * mg + kC1) * (2 * cov + kC2)) /
+                            ((mv * mv + mg * mg + kC1) * (vv + varG_[q] + kC2));
+        return tone - lambda_ * ssim;
+    }
+
+    // Calls f(q, change of the white weight, change of the cross sum) for
+    // every window the changes reach.
+    template <typename F>
+    void Visit(const Change* changes, int count, F f) const
+    {
+        int x0 = w_, x1 = -1, y0 = h_, y1 = -1;
+        for (int i = 0; i < count; ++i) {
+            x0 = std::min(x0, changes[i].x - kRadius);
+            x1 = std::max(x1, changes[i].x + kRadius);
+            y0 = std::min(y0, changes[i].y - kRadius);
+            y1 = std::max(y1, changes[i].y + kRadius);
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, w_ - 1);
+        y1 = std::min(y1, h_ - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                std::int64_t da = 0, db = 0;
+                for (int i = 0; i < count; ++i) {
+                    const Change& c = changes[i];
+                    const std::int64_t wt = Weight(x - c.x, y - c.y) * c.d;
+                    da += wt;
+                    db += wt * level_[Index(c.x, c.y)];
+                }
+                if (da != 0 || db != 0)
+                    f(Index(x, y), da, db);
+            }
+    }
+
+    int w_, h_;
+    const std::vector<std::uint8_t>& level_;
+    std::vector<std::uint8_t> white_;
+    double lambda_;
+    std::vector<double> norm_;
+    std::vector<std::int64_t> greySum_;
+    std::vector<double> muG_, varG_;
+    std::vector<std::int64_t> whiteSum_, crossSum_;
+    std::vector<double> cost_;
+};
+
+// The eight neighbours a pixel may swap with.
+constexpr int kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                   {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+
+// Passes over the page in reading order: each pixel takes the best of
+// toggling and swapping with a neighbour of the other colour, if it gains.
+// Stops when a pass changes nothing.
+void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed)
+{
+    const auto isFixed = [&](int x, int y) { return fixed[Size(y) * Size(width) + Size(x)] != 0; };
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        bool changed = false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (isFixed(x, y))
+                    continue;
+                const int d = search.White(x, y) != 0 ? -1 : 1;
+                Change best[2] = {{x, y, d}, {x, y, 0}};
+                int bestCount = 1;
+                double bestDelta = search.Delta(best, 1);
+                for (const auto& n : kNeighbours) {
+                    const int u = x + n[0], v = y + n[1];
+                    if (u < 0 || u >= width || v < 0 || v >= height || isFixed(u, v) ||
+                        search.White(u, v) == search.White(x, y))
+                        continue;
+                    const Change swap[2] = {{x, y, d}, {u, v, -d}};
+                    const double delta = search.Delta(swap, 2);
+                    if (delta < bestDelta) {
+                        bestDelta = delta;
+                        best[0] = swap[0];
+                        best[1] = swap[1];
+                        bestCount = 2;
+                    }
+                }
+                if (bestDelta < -kMinGain) {
+                    search.Apply(best, bestCount);
+                    changed = true;
+                }
+            }
+        if (!changed)
+            break;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
+                                              const std::vector<std::uint8_t>& level,
+                                              const std::vector<std::uint8_t>& fixed,
+                                              std::vector<std::uint8_t> start, int detail)
+{
+    const std::size_t count = Size(width) * Size(height);
+    if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count ||
+        start.size() != count || detail < 0 || detail > kDetailLimit)
+        throw std::invalid_argument("SearchToneAndDetail: bad arguments");
+    std::vector<std::uint8_t> white(count);
+    for (std::size_t i = 0; i < count; ++i)
+        white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
+    Search search(width, height, level, white, StructureWeight(detail));
+    Run(search, width, height, fixed);
+    std::vector<std::uint8_t> black(count);
+    for (std::size_t i = 0; i < count; ++i)
+        black[i] = search.White()[i] != 0 ? 0 : 1;
+    return black;
+}
+
+}  // namespace tamvero

@@ -1,0 +1,40 @@
+#pragma once
+// The "Best (tone and detail)" halftone: a one-bit page chosen to keep both
+// the tone of the picture (its grey levels as the eye blurs them) and its
+// structure (edges, eyes, outlines), by direct binary search: starting from
+// error diffusion, every pixel in turn is toggled or swapped with a
+// neighbour of the other colour whenever that lowers
+//
+//     sum over pixels of (blurred page - blurred picture)^2
+//         - weight(detail) * sum over pixels of SSIM(page, picture)
+//
+// where both the blur and SSIM's local statistics use a Gaussian of sigma
+// 1.5 pixels cut at a radius of 5, renormalised at the page's edges. The
+// first term alone is the classic model-based search for tone; the second is
+// the structural similarity index, as structure-aware halftoning adds it.
+//
+// The result depends on nothing but the input: the weights are a table of
+// integers, the sums are exact integers, and the only floating point is
+// IEEE addition, multiplication and division in a fixed order (the library
+// builds without contraction into fused multiply-adds), so every build gives
+// the same bytes.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tamvero {
+
+inline constexpr int kDetailLimit = 100;   // the detail runs from 0 (tone only) to 100
+inline constexpr int kDefaultDetail = 50;  // between tone and detail
+
+// `level`: width * height grey levels (0 black to 255 white) after tone
+// changes; `fixed`: 1 where the page must stay white (not covered by the
+// picture), 0 where the search may choose. `start`: the page to start from
+// (1 = black), e.g. error diffusion of `level`. Returns the page, 1 = black.
+std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
+                                              const std::vector<std::uint8_t>& level,
+                                              const std::vector<std::uint8_t>& fixed,
+                                              std::vector<std::uint8_t> start, int detail);
+
+}  // namespace tamvero
