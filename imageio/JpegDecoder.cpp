@@ -60,6 +60,18 @@ public:
 
     std::uint64_t Offset() const { return offset_; }
 
+    // For a walk over the rest of the file after libjpeg stopped in a
+    // scan's data: drops that data, or starts at the marker libjpeg has
+    // just read the code of.
+    void StartInDroppedData(int unreadMarker)
+    {
+        const bool restart = unreadMarker >= 0xD0 && unreadMarker <= 0xD7;  // inside the data
+        marker_ = unreadMarker;
+        state_ = unreadMarker && !restart ? State::Marker : State::DroppedData;
+    }
+    // Whether the end marker went by.
+    bool ReachedEnd() const { return reachedEnd_; }
+
     // The next filtered bytes into `out`; 0 once the file is at its end.
     std::size_t Fill(std::span<JOCTET> out)
     {
@@ -142,7 +154,9 @@ private:
     void ReadSegment()
     {
         const auto code = static_cast<JOCTET>(marker_);
-        if (marker_ == 0xD9 || marker_ == 0xD8 || marker_ == 0x01) {
+        if (marker_ == 0xD9 || marker_ == 0xD8 || marker_ == 0x01 ||
+            (marker_ >= 0xD0 && marker_ <= 0xD7)) {  // markers without a segment
+            reachedEnd_ = reachedEnd_ || marker_ == 0xD9;
             Emit({0xFF, code});
             state_ = marker_ == 0xD9 ? State::Done : State::KeptData;
             return;
@@ -197,6 +211,7 @@ private:
     std::size_t end_ = 0;
     State state_ = State::KeptData;
     int marker_ = 0;
+    bool reachedEnd_ = false;
     std::vector<JOCTET> emitted_;  // bytes made here, waiting to go out
     std::size_t emitAt_ = 0;
 };
@@ -449,16 +464,21 @@ void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::size_t width)
     }
 }
 
-// The output pass: every row the sink wants, in order; the others are
-// decoded (libjpeg cannot skip them cheaply in every mode) but not converted.
-void DeliverRows(Decoder& d, RowSink& sink)
+// The output pass: every row the sink wants, in order, up to the last one
+// it wants. The unwanted rows before that are decoded (libjpeg cannot skip
+// them cheaply in every mode) but not converted. Returns whether rows were
+// left undecoded at the end.
+bool DeliverRows(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     const auto width = static_cast<std::size_t>(cinfo.output_width);
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     std::vector<JSAMPLE> samples(width * static_cast<std::size_t>(cinfo.output_components));
     std::vector<std::uint8_t> rgb(cmyk ? width * 3 : 0);
-    while (cinfo.output_scanline < cinfo.output_height) {
+    auto end = static_cast<int>(cinfo.output_height);
+    while (end > 0 && !sink.WantsRow(end - 1))
+        --end;
+    while (static_cast<int>(cinfo.output_scanline) < end) {
         const auto y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = samples.data();
         Guarded(d, [&] { jpeg_read_scanlines(&cinfo, &row, 1); });
@@ -471,6 +491,23 @@ void DeliverRows(Decoder& d, RowSink& sink)
             sink.Row(y, samples.data());
         }
     }
+    return end < static_cast<int>(cinfo.output_height);
+}
+
+// After the last wanted row: the rest of the file walked to its end marker
+// without decoding it (see DcScanFilter), so that a cut file still fails.
+void ReadToEndWithoutDecoding(Decoder& d)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    if (jpeg_input_complete(&cinfo) || cinfo.unread_marker == 0xD9)
+        return;
+    DcScanFilter tail(*d.input, d.offset,
+                      std::span(d.source.next_input_byte, d.source.bytes_in_buffer), {});
+    tail.StartInDroppedData(cinfo.unread_marker);
+    while (tail.Fill(d.buffer) > 0) {
+    }
+    if (!tail.ReachedEnd())
+        d.input->CutShort();
 }
 
 // Progressive at 1/8: the scans that size uses (see DcScanFilter), which
@@ -501,8 +538,8 @@ void DecodeDcScans(Decoder& d, RowSink& sink)
     }
     d.buffered = true;
     Guarded(d, [&] { jpeg_start_output(&cinfo, cinfo.input_scan_number); });
-    DeliverRows(d, sink);
-    Guarded(d, [&] { jpeg_finish_output(&cinfo); });
+    if (!DeliverRows(d, sink))
+        Guarded(d, [&] { jpeg_finish_output(&cinfo); });
 }
 
 }  // namespace
@@ -574,8 +611,10 @@ void DecodeJpeg(DecodeInput& input, RowSink& sink)
         return;
     }
     Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
-    DeliverRows(d, sink);
-    Guarded(d, [&] { jpeg_finish_decompress(&cinfo); });
+    if (DeliverRows(d, sink))
+        ReadToEndWithoutDecoding(d);
+    else
+        Guarded(d, [&] { jpeg_finish_decompress(&cinfo); });
 }
 
 }  // namespace tamvero

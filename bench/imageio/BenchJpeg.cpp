@@ -1,6 +1,7 @@
 // A 6000 x 4000 JPEG to Import picture's first preview: decoded for the
-// wallpaper page (112 x 64, "Fill") and scaled onto it, as the editor's
-// panel and the converter do. Baseline and progressive, 4:2:0 and 4:4:4,
+// wallpaper page (112 x 64, "Fill", and "Actual size", which needs the full
+// size but only the top rows) and scaled onto it, as the editor's panel and
+// the converter do. Baseline and progressive, 4:2:0 and 4:4:4,
 // beside djpeg -scale 1/8 (the full decode of every scan, as a child
 // process) for scale. The pictures are written at the start by cjpeg from
 // a fixed pattern into a folder of their own under $TMPDIR, removed at the
@@ -94,13 +95,13 @@ void WriteFiles()
     fs::remove(source);
 }
 
-void BM_FirstPreview(benchmark::State& state, const JpegFile& file)
+void BM_FirstPreview(benchmark::State& state, const JpegFile& file, tamvero::Fit fit)
 {
     if (file.path.empty()) {
         state.SkipWithError("cjpeg (libjpeg-turbo-progs) not found");
         return;
     }
-    const tamvero::Framing framing{tamvero::Fit::Fill};
+    const tamvero::Framing framing{fit};
     const auto preview = [&] {
         const tamvero::ReducedPicture reduced =
             tamvero::DecodeReduced(file.path.string(), 112, 64, framing);
@@ -149,7 +150,10 @@ int main(int argc, char** argv)
     WriteFiles();
     for (const JpegFile& file : Files()) {
         benchmark::RegisterBenchmark((std::string("FirstPreview/") + file.name).c_str(),
-                                     BM_FirstPreview, file)
+                                     BM_FirstPreview, file, tamvero::Fit::Fill)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ActualSize/") + file.name).c_str(),
+                                     BM_FirstPreview, file, tamvero::Fit::Actual)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("DjpegEighth/") + file.name).c_str(), BM_Djpeg,
                                      file)

@@ -323,6 +323,46 @@ TEST_P(JpegScaled, CutFilesFailAtEveryScale)
     ExpectCutsFail(jpeg_, DecodeJpeg, 8);
 }
 
+// A sink that wants only the top rows (the "Actual size" page, a zoom into
+// the top): those rows are djpeg's, no other row is delivered, and the rest
+// of the file is still read to its end, so a cut past the wanted rows fails.
+class TopRowsSink : public CollectingSink {
+public:
+    bool WantsRow(int y) const override { return y < kRows; }
+    static constexpr int kRows = 9;
+};
+
+TEST_P(JpegScaled, OnlyTheWantedTopRows)
+{
+    const Image reference = Reference(1);
+    const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
+    {
+        const DecodeControl none;
+        DecodeInput input(jpeg_.string(), none);
+        TopRowsSink sink;
+        DecodeJpeg(input, sink);
+        EXPECT_FALSE(sink.Complete()) << "rows past the wanted ones came";
+        EXPECT_TRUE(std::equal(sink.image.bytes.begin(),
+                               sink.image.bytes.begin() +
+                                   static_cast<std::ptrdiff_t>(TopRowsSink::kRows * rowBytes),
+                               reference.bytes.begin()));
+    }
+    const std::size_t size = fs::file_size(jpeg_);
+    for (const std::size_t length : {size * 3 / 4, size - 1}) {
+        const fs::path cut = Cut(jpeg_, length);
+        const DecodeControl none;
+        DecodeInput input(cut.string(), none);
+        TopRowsSink sink;
+        try {
+            DecodeJpeg(input, sink);
+            ADD_FAILURE() << length << " of " << size << " bytes: no error";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot read picture " + cut.string() + ": the file is cut short");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegScaled,
                          testing::Values(JpegCase{"Baseline420", "-sample 2x2", 3},
                                          JpegCase{"Baseline444", "-sample 1x1", 3},
