@@ -67,6 +67,7 @@ QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)
     AddEntry(file, "ImportPicture1", QStringLiteral("Import &picture..."), commands.importPicture)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     AddEntry(file, "Saveas1", QStringLiteral("Save as"), commands.saveAs);
+    AddEntry(file, "Export1", QStringLiteral("&Export..."), commands.exportPicture);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     AddEntry(file, "Exit1", QStringLiteral("Exit"), commands.exit);
 

@@ -17,6 +17,7 @@ struct FileCommands {
     Command import;
     Command importPicture;
     Command saveAs;
+    Command exportPicture;
     Command exit;
 };
 

@@ -189,8 +189,9 @@ void TForm1::BuildLayout()
 
     pictureDialog_.emplace(this, QStringLiteral("ImportPictureDialog"),
                            ConvertPictureDialog::FileFilter(), QFileDialog::AcceptOpen);
-    phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"),
-                             QStringLiteral("Phone files (*)"), QFileDialog::AcceptOpen);
+    phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"), OpenFilter(),
+                             QFileDialog::AcceptOpen);
+    exportDialog_.emplace(this);
 
     undoGroup_ = new QUndoGroup(this);
     for (DocumentKind kind : tamvero::kAllKinds) {
@@ -208,7 +209,8 @@ void TForm1::BuildMenu()
     AddFileMenu(menuBar(), this,
                 {[this] { New1Click(); }, [this] { OpenPhoneFile1Click(); },
                  [this] { Open1Click(); }, [this] { ImportPicture1Click(); },
-                 [this] { Saveas1Click(); }, [this] { Exit1Click(); }});
+                 [this] { Saveas1Click(); }, [this] { Export1Click(); },
+                 [this] { Exit1Click(); }});
     AddEditMenu(menuBar(), undoGroup_,
                 {[this] { Undo1Click(); }, [this] { Redo1Click(); }, [this] { Copy1Click(); },
                  [this] { Paste1Click(); }});
@@ -375,8 +377,27 @@ void TForm1::OpenPhoneFile1Click()
 {
     RunCommand(this, [this] {
         const std::optional<QString> fileName = phoneFileDialog_->Run();
-        if (fileName)
-            OpenPhoneFile(tamvero::ReadPhoneFile(Utf8FileName(*fileName)));
+        if (!fileName)
+            return;
+        const tamvero::OpenedFile opened = tamvero::ReadOpenedFile(Utf8FileName(*fileName));
+        if (opened.phoneFile)
+            OpenPhoneFile(*opened.phoneFile);
+        else
+            OpenPicture(*opened.picture);
+    });
+}
+
+// Read and checked before this: a broken file changes nothing.
+void TForm1::OpenPicture(const tamvero::OneBitPicture& picture)
+{
+    const DocumentKind kind = tamvero::KindOfSize(picture.width, picture.height)
+                                  .value_or(ActiveKind());
+    PageControl1->setCurrentIndex(tamvero::KindIndex(kind));
+    const QString stepName = picture.frames > 1
+                                 ? QStringLiteral("Open (first of %1 frames)").arg(picture.frames)
+                                 : QStringLiteral("Open");
+    ChangeDocument(kind, stepName, [&picture](PhoneDocument& document) {
+        tamvero::PlacePicture(document, picture);
     });
 }
 
@@ -419,9 +440,10 @@ void TForm1::Paste1Click()
 }
 
 // A .bmp is imported into the active page, a saved phone file opened on its
-// own page, any other picture a reader takes goes to the Convert picture
-// panel as with Import picture; anything else fails as Import does, with its
-// extension named.
+// own page, a picture of the phone-logo formats opened as Open does, any
+// other picture a reader takes goes to the Convert picture panel as with
+// Import picture; anything else fails as Import does, with its extension
+// named.
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
     RunCommand(this, [&] {
@@ -432,6 +454,25 @@ void TForm1::OpenDroppedFile(const QString& fileName)
             if (const auto file = tamvero::ProbePhoneFile(name)) {
                 OpenPhoneFile(*file);
                 return;
+            }
+            // The phone-logo formats open as Open opens them; a PNG only
+            // when it is black and white, else it needs the panel's choices.
+            // A PNG this reader refuses (a large photo) goes to the panel too.
+            if (tamvero::FormatFromName(name)) {
+                std::optional<tamvero::OneBitPicture> picture;
+                if (!IsPictureFile(name)) {
+                    picture = tamvero::ReadOneBitPicture(name);
+                } else {
+                    try {
+                        picture = tamvero::ReadOneBitPicture(name);
+                    } catch (const tamvero::PictureError&) {
+                        // the panel's decoder says what is wrong, if anything
+                    }
+                }
+                if (picture && picture->blackAndWhite) {
+                    OpenPicture(*picture);
+                    return;
+                }
             }
             if (IsPictureFile(name)) {
                 ImportPictureFile(fileName);
@@ -532,6 +573,25 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
         ChangeDocument(kind, stepName, [&panel](PhoneDocument& d) {
             tamvero::ImportPicture(d, panel.Page(), panel.Options());
         });
+}
+
+void TForm1::Export1Click()
+{
+    RunCommand(this, [this] {
+        const DocumentKind kind = ActiveKind();
+        const std::optional<ExportDialog::Choice> choice = exportDialog_->Run();
+        if (!choice)
+            return;  // dismissed: nothing is written
+        tamvero::NetworkCode network;
+        if (tamvero::StoresNetworkCode(kind, choice->format)) {
+            const std::optional<tamvero::NetworkCode> asked = exportDialog_->NetworkCode();
+            if (!asked)
+                return;
+            network = *asked;
+        }
+        tamvero::ExportDocument(DocumentOf(kind), Utf8FileName(choice->fileName), choice->format,
+                                network);
+    });
 }
 
 void TForm1::Saveas1Click()

@@ -18,6 +18,7 @@
 // ActualSizeView's, which swallows presses and moves.
 
 #include "ConvertPictureDialog.h"
+#include "ExportDialog.h"
 #include "PageFileDialog.h"
 #include "PhoneFile.h"
 #include "PhoneDocument.h"
@@ -90,6 +91,7 @@ private:
     void Open1Click();
     void ImportPicture1Click();
     void Saveas1Click();
+    void Export1Click();
     void Exit1Click();
     void About1Click();
     void Undo1Click();
@@ -123,6 +125,9 @@ private:
     void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
     // Shows the file's page and gives it the file's picture and frame count.
     void OpenPhoneFile(const tamvero::PhoneFileContents& file);
+    // Shows the page of the picture's size (else stays on the active page)
+    // and places the picture there, top left, as one step.
+    void OpenPicture(const tamvero::OneBitPicture& picture);
     // The file's picture through the Convert picture panel; a file that is
     // not a regular one fails at once, before the panel.
     void ImportPictureFile(const QString& fileName);
@@ -146,6 +151,7 @@ private:
     std::deque<PageFileDialog> openDialogs_;
     std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
     std::optional<PageFileDialog> pictureDialog_;    // Import picture: one for all pages
+    std::optional<ExportDialog> exportDialog_;       // Export: one for all pages
 
     Toolbox* toolbox_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;

@@ -64,6 +64,9 @@ struct OneBitPicture {
     NetworkCode network;              // NOL
     NlmType nlmType = NlmType::Picture;  // NLM
     std::string text;                 // NPM
+    // Whether every pixel was exactly black or white, opaque: always for the
+    // one-bit formats; a PNG may hold greys and colours, which Open turns white.
+    bool blackAndWhite = true;
 };
 
 // Decodes a file's bytes as `format` (PBM and plain PBM alike take P1 and

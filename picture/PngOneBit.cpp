@@ -218,32 +218,44 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
         return (row[bit / 8] >> shift) & maxSample;
     };
     // Black is a colour of red, green and blue all 0, fully opaque; a
-    // transparent pixel is white, as in Import picture.
-    const auto isBlack = [&](const std::uint8_t* row, std::uint32_t x) {
+    // transparent pixel is white, as in Import picture. Each pixel is black
+    // (0), white (1) or something else (2): grey, colour or not opaque.
+    const auto tone = [maxSample](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return r == 0 && g == 0 && b == 0 ? 0 : r == maxSample && g == maxSample && b == maxSample ? 1 : 2;
+    };
+    const auto classify = [&](const std::uint8_t* row, std::uint32_t x) -> int {
         switch (h.colourType) {
         case 0: {
             const std::uint32_t g = sample(row, x, 0);
-            return g == 0 && !(transparent && (*transparent)[0] == g);
+            return transparent && (*transparent)[0] == g ? 2 : tone(g, g, g);
         }
         case 3: {
             const std::uint32_t i = sample(row, x, 0);
             if (std::size_t{i} * 3 + 2 >= palette.size())
-                return true;  // beyond the palette: black, as the BMP reader has it
-            const bool opaque = i >= paletteAlpha.size() || paletteAlpha[i] == 255;
-            return opaque && palette[i * 3] == 0 && palette[i * 3 + 1] == 0 &&
-                   palette[i * 3 + 2] == 0;
+                return 0;  // beyond the palette: black, as the BMP reader has it
+            if (i < paletteAlpha.size() && paletteAlpha[i] != 255)
+                return 2;
+            const auto full = [](std::uint8_t v) { return v == 0 ? 0u : v == 255 ? 1u : 2u; };
+            const std::uint32_t r = full(palette[i * 3]), g = full(palette[i * 3 + 1]),
+                                b = full(palette[i * 3 + 2]);
+            return r == 0 && g == 0 && b == 0 ? 0 : r == 1 && g == 1 && b == 1 ? 1 : 2;
         }
         case 2: {
             const std::uint32_t r = sample(row, x, 0), g = sample(row, x, 1),
                                 b = sample(row, x, 2);
-            return r == 0 && g == 0 && b == 0 &&
-                   !(transparent && (*transparent)[0] == 0 && (*transparent)[1] == 0 &&
-                     (*transparent)[2] == 0);
+            if (transparent && (*transparent)[0] == r && (*transparent)[1] == g &&
+                (*transparent)[2] == b)
+                return 2;
+            return tone(r, g, b);
         }
-        case 4: return sample(row, x, 0) == 0 && sample(row, x, 1) == maxSample;
+        case 4: {
+            const std::uint32_t g = sample(row, x, 0);
+            return sample(row, x, 1) != maxSample ? 2 : tone(g, g, g);
+        }
         default:
-            return sample(row, x, 0) == 0 && sample(row, x, 1) == 0 && sample(row, x, 2) == 0 &&
-                   sample(row, x, 3) == maxSample;
+            return sample(row, x, 3) != maxSample
+                       ? 2
+                       : tone(sample(row, x, 0), sample(row, x, 1), sample(row, x, 2));
         }
     };
 
@@ -276,7 +288,9 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
             const std::uint32_t y = p.y0 + r * p.dy;
             for (std::uint32_t i = 0; i < w; ++i) {
                 const std::uint32_t x = p.x0 + i * p.dx;
-                picture.black[std::size_t{y} * h.width + x] = isBlack(row, i) ? 1 : 0;
+                const int kind = classify(row, i);
+                picture.black[std::size_t{y} * h.width + x] = kind == 0 ? 1 : 0;
+                picture.blackAndWhite = picture.blackAndWhite && kind != 2;
             }
             std::memcpy(previous.data(), row, stride);
             offset += stride + 1;

@@ -259,7 +259,8 @@ void CommandsTest::texts()
         return texts;
     };
     QCOMPARE(entries("File1"), (QStringList{"New", "&Open... Ctrl+O", "Import",
-                                            "Import &picture... Ctrl+I", "Save as", "-", "Exit"}));
+                                            "Import &picture... Ctrl+I", "Save as", "&Export...", "-",
+                                            "Exit"}));
     QCOMPARE(entries("Edit1"), (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z Ctrl+Y", "-",
                                             "&Copy Ctrl+C", "&Paste Ctrl+V"}));
     QCOMPARE(entries("Tools1"),

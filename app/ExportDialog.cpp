@@ -1,0 +1,132 @@
+#include "ExportDialog.h"
+
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+using tamvero::OneBitFormat;
+
+QString Describe(OneBitFormat format)
+{
+    switch (format) {
+    case OneBitFormat::Nol: return QStringLiteral("Operator logos");
+    case OneBitFormat::Ngg: return QStringLiteral("Group graphics");
+    case OneBitFormat::Nlm: return QStringLiteral("Logo Manager files");
+    case OneBitFormat::Nsl: return QStringLiteral("Startup logos");
+    case OneBitFormat::Npm: return QStringLiteral("Picture messages");
+    case OneBitFormat::Otb: return QStringLiteral("OTA bitmaps");
+    case OneBitFormat::Wbmp: return QStringLiteral("WAP bitmaps");
+    case OneBitFormat::Pbm: return QStringLiteral("Portable bitmaps");
+    case OneBitFormat::PlainPbm: return QStringLiteral("Plain portable bitmaps");
+    case OneBitFormat::Png: return QStringLiteral("PNG pictures");
+    }
+    return {};
+}
+
+// Qt's filters are case-sensitive where the file system is: "*.[nN][oO][lL]".
+QString AnyCasePattern(const char* extension)
+{
+    QString pattern = QStringLiteral("*.");
+    for (const char* c = extension; *c != '\0'; ++c)
+        pattern += QStringLiteral("[%1%2]").arg(QChar(*c), QChar(*c).toUpper());
+    return pattern;
+}
+
+std::optional<OneBitFormat> FormatOfFilter(const QString& filter)
+{
+    for (OneBitFormat format : tamvero::kAllOneBitFormats)
+        if (filter == FormatFilter(format))
+            return format;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString FormatFilter(OneBitFormat format)
+{
+    return QStringLiteral("%1 (%2)").arg(Describe(format),
+                                         AnyCasePattern(tamvero::FormatExtension(format)));
+}
+
+QString OpenFilter()
+{
+    QStringList filters = {QStringLiteral("Phone files and pictures (*)")};
+    for (OneBitFormat format : tamvero::kAllOneBitFormats)
+        if (format != OneBitFormat::PlainPbm)  // one entry for both PBMs
+            filters << FormatFilter(format);
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<ExportDialog::Choice> ExportDialog::Run()
+{
+    if (dialog_ == nullptr) {
+        dialog_ = new QFileDialog(parent_);
+        dialog_->setObjectName(QStringLiteral("ExportDialog"));
+        dialog_->setWindowTitle(QStringLiteral("Export"));
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        dialog_->setOption(QFileDialog::HideNameFilterDetails);
+        dialog_->setAcceptMode(QFileDialog::AcceptSave);
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        QStringList filters;
+        for (OneBitFormat format : tamvero::kAllOneBitFormats)
+            filters << FormatFilter(format);
+        dialog_->setNameFilters(filters);
+        // As PageFileDialog: a completer left attached reopens its list later.
+        QObject::connect(dialog_, &QDialog::finished, dialog_, [dialog = dialog_] {
+            for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+                completer->setWidget(nullptr);
+        });
+    }
+    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+        return std::nullopt;
+    QString name = dialog_->selectedFiles().constFirst();
+    const OneBitFormat chosen =
+        FormatOfFilter(dialog_->selectedNameFilter()).value_or(OneBitFormat::Png);
+    const std::optional<OneBitFormat> named = tamvero::FormatFromName(name.toStdString());
+    if (!named) {
+        name += QLatin1Char('.') + QLatin1String(tamvero::FormatExtension(chosen));
+        return Choice{name, chosen};
+    }
+    // A .pbm keeps the chosen kind of PBM, plain or raw.
+    if (*named == OneBitFormat::Pbm && chosen == OneBitFormat::PlainPbm)
+        return Choice{name, chosen};
+    return Choice{name, *named};
+}
+
+std::optional<tamvero::NetworkCode> ExportDialog::NetworkCode()
+{
+    if (network_)
+        return network_;
+    QDialog dialog(parent_);
+    dialog.setObjectName(QStringLiteral("NetworkCodeDialog"));
+    dialog.setWindowTitle(QStringLiteral("Operator"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* mcc = new QLineEdit(QStringLiteral("000"), &dialog);
+    mcc->setObjectName(QStringLiteral("Mcc"));
+    mcc->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,3}")), mcc));
+    auto* mnc = new QLineEdit(QStringLiteral("00"), &dialog);
+    mnc->setObjectName(QStringLiteral("Mnc"));
+    mnc->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,2}")), mnc));
+    layout->addRow(QStringLiteral("&MCC (country):"), mcc);
+    layout->addRow(QStringLiteral("M&NC (network):"), mnc);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    network_ = tamvero::ParseNetworkCode((mcc->text().isEmpty() ? QStringLiteral("0") : mcc->text())
+                                             .toStdString() +
+                                         "-" +
+                                         (mnc->text().isEmpty() ? QStringLiteral("0") : mnc->text())
+                                             .toStdString());
+    return network_;
+}
