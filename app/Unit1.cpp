@@ -196,7 +196,8 @@ void TForm1::BuildLayout()
     undoGroup_ = new QUndoGroup(this);
     for (DocumentKind kind : tamvero::kAllKinds) {
         histories_[Index(kind)] = new QUndoStack(undoGroup_);
-        // A step costs at most 896 bytes, so a page's history stays under 1 MB.
+        // A step keeps at most 896 bytes of mask, so a page's history stays near
+        // 1 MB (1.1 MB with the steps' own objects, bench_history).
         histories_[Index(kind)]->setUndoLimit(kUndoLimit);
         histories_[Index(kind)]->setObjectName(QStringLiteral("History%1").arg(Index(kind) + 1));
     }

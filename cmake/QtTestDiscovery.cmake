@@ -3,9 +3,10 @@
 # in ${listing} and remade when the program is newer.
 function(tamvero_qt_entry name)
   add_test("${name}" ${emulator} "${executable}" ${ARGN})
-  # A failed check inside a modal dialog can leave it open: end such a run.
+  # The time limit of the label (Testing.cmake): a function that waits for
+  # ever fails instead of holding the run.
   set_tests_properties("${name}" PROPERTIES
-    LABELS "${label}" ENVIRONMENT "${environment}" TIMEOUT 120)
+    LABELS "${label}" ENVIRONMENT "${environment}" TIMEOUT "${timeout}")
 endfunction()
 
 if(NOT EXISTS "${executable}")

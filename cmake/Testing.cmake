@@ -1,7 +1,7 @@
 # How a test joins the run. Every test carries one label, so a group runs on
 # its own (ctest --preset default -L window):
-#   unit        GoogleTest programs of phonefiles/, picture/, convert/
-#   suite       tests over the public BMP suite (TAMVERO_BMPSUITE; they skip
+#   unit        GoogleTest programs of the GUI-free layers and convert/
+#   suite       tests over the public BMP suite (TAMVERO_BMPSUITE; they fail
 #               when it is absent)
 #   window      Qt Test programs of tests/app, headless
 #   fuzz-seeds  the fuzz target run once over its seeds
@@ -25,16 +25,48 @@ else()
   set(TAMVERO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
 
-# A test added with add_test() directly: give it its label and environment.
+# Every test has a time limit, so that one that loops or waits for ever fails
+# instead of holding the run (ctest's own default is 10,000,000 s). Each entry
+# is one test case or function. The slowest on 2 cores (taskset, ctest -j2,
+# 2026-12-25): unit 0.32 s, suite 0.03 s, window 5.1 s (ToolsTest.shapes).
+# The limits are a few times that with room for a loaded machine, times 4
+# under the sanitizers and times 6 under wine, whose cold start alone can
+# take seconds.
+set(TAMVERO_TEST_TIMEOUT_unit 10)
+set(TAMVERO_TEST_TIMEOUT_suite 10)
+set(TAMVERO_TEST_TIMEOUT_window 30)
+set(TAMVERO_TEST_TIMEOUT_fuzz-seeds 60)
+set(TAMVERO_TEST_TIMEOUT_FACTOR 1)
+if(TAMVERO_SANITIZE)
+  set(TAMVERO_TEST_TIMEOUT_FACTOR 4)
+endif()
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(TAMVERO_TEST_TIMEOUT_FACTOR 6)
+endif()
+
+# The time limit of a test of `label`, in seconds.
+function(tamvero_test_timeout label out)
+  if(NOT DEFINED TAMVERO_TEST_TIMEOUT_${label})
+    message(FATAL_ERROR "no time limit for the test label ${label}")
+  endif()
+  math(EXPR seconds "${TAMVERO_TEST_TIMEOUT_${label}} * ${TAMVERO_TEST_TIMEOUT_FACTOR}")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# A test added with add_test() directly: give it its label, environment and
+# time limit.
 function(tamvero_test_properties test label)
-  set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
+  tamvero_test_timeout(${label} timeout)
+  set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}"
+    TIMEOUT ${timeout})
 endfunction()
 
 # Listing a program's cases may take a wine process's cold start on a busy
 # machine, well past the default 5 s.
 function(tamvero_add_gtest target label)
+  tamvero_test_timeout(${label} timeout)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}")
+    PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}" TIMEOUT ${timeout})
 endfunction()
 
 # One ctest entry per test function, named TARGET.function: the program is
@@ -42,12 +74,14 @@ endfunction()
 # each entry runs one of them (with its data rows, init and cleanup). If the
 # listing fails, one entry runs the whole program, so the failure still shows.
 function(tamvero_add_qt_test target label)
+  tamvero_test_timeout(${label} timeout)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(target [==[${target}]==])
 set(executable [==[$<TARGET_FILE:${target}>]==])
 set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
 set(label [==[${label}]==])
+set(timeout [==[${timeout}]==])
 set(environment [==[${TAMVERO_TEST_ENVIRONMENT}]==])
 set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_functions.cmake]==])
 set(cmake [==[${CMAKE_COMMAND}]==])

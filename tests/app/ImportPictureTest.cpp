@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -167,17 +168,16 @@ void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
     QVERIFY2(filter.startsWith(QLatin1String("Pictures (*.bmp ")), qPrintable(filter));
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         QVERIFY2(filter.contains("*." + format), format.constData());
-    // The set-up installs Qt's image plugins: these come from them. WebP and
-    // TIFF come from Qt's imageformats module, which the Windows build lacks.
-    if (QImageReader::supportedImageFormats().contains("jpeg")) {
-        QStringList fromPlugins = {"*.jpg", "*.jpeg", "*.gif"};
+    // The formats the README promises, offered on every system that has
+    // them, whether or not a plugin is there: a missing one fails. WebP and
+    // TIFF are not in the Windows build.
+    QStringList promised = {"*.jpg", "*.jpeg", "*.gif"};
 #ifndef Q_OS_WIN
-        fromPlugins << "*.webp"
-                    << "*.tiff";
+    promised << "*.webp"
+             << "*.tiff";
 #endif
-        for (const QString& shown : fromPlugins)
-            QVERIFY2(filter.contains(shown), qPrintable(shown));
-    }
+    for (const QString& shown : promised)
+        QVERIFY2(filter.contains(shown), qPrintable(shown));
     // The dialog lists PHOTO.PNG and photo.png alike.
     Save(Photo(20, 20), QStringLiteral("LOGO.PNG"));
     QStringList listed;
@@ -403,8 +403,9 @@ void ImportPictureTest::sameBytesAsTheConverter()
     QFETCH(bool, invert);
     QFETCH(QStringList, options);
     if (file.endsWith(QLatin1String(".jpg"))) {
-        if (!QImageReader::supportedImageFormats().contains("jpeg"))
-            QSKIP("no JPEG reader (a Qt image plugin, which the set-up installs here)");
+        // JPEG is promised on every system: no writer for it here is a failure.
+        QVERIFY2(QImageWriter::supportedImageFormats().contains("jpeg"),
+                 "no JPEG writer (a Qt image plugin, which the set-up installs)");
         Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
     }
     Save(Photo(600, 400), QStringLiteral("фото.png"));
@@ -523,8 +524,9 @@ void ImportPictureTest::droppedPictureOpensThePanel()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
-    if (!QImageReader::supportedImageFormats().contains(format.toLower()))
-        QSKIP("no reader for the format here");
+    // PNG and JPEG are promised on every system: a missing one fails.
+    QVERIFY2(QImageWriter::supportedImageFormats().contains(format.toLower()),
+             "no writer here for a promised format");
     const QString path = folder_->filePath(name);
     QVERIFY(Photo(300, 200).save(path, format.constData()));
     bool shown = false;
@@ -540,10 +542,10 @@ void ImportPictureTest::droppedPictureOpensThePanel()
     QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());
     const QString converted = folder_->filePath(QStringLiteral("converted.scr"));
     std::ostringstream out, err;
-    QCOMPARE(tamvero::RunConvert({"--fit", "inside", "screen", path.toStdString(),
-                                  converted.toStdString()},
-                                 out, err),
-             tamvero::kConvertOk);
+    QCOMPARE(
+        tamvero::RunConvert(
+            {"--fit", "inside", "screen", path.toStdString(), converted.toStdString()}, out, err),
+        tamvero::kConvertOk);
     QCOMPARE(ReadAll(edited), ReadAll(converted));
 }
 

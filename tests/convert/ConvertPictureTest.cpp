@@ -10,8 +10,9 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
+#include <QImageWriter>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,14 +142,25 @@ TEST_F(ConvertPicture, GreyBmpIsDitheredOnlyWhenAsked)
 
 TEST_F(ConvertPicture, TakesPngJpegWebpAndTiff)
 {
+    // What the README promises on each system: a format missing there is a
+    // failure, never a silent pass. WebP and TIFF are not in the Windows build.
+#ifdef _WIN32
+    const std::vector<std::string> promised = {"png", "jpg"};
+#else
+    const std::vector<std::string> promised = {"png", "jpg", "webp", "tif"};
+#endif
     const QImage dark = Filled(300, 200, QColor(20, 20, 20), QImage::Format_RGB32);
-    for (const char* name : {"dark.png", "dark.jpg", "dark.webp", "dark.tif"}) {
-        SCOPED_TRACE(name);
-        // The formats beyond PNG come from Qt's image plugins, which a build
-        // for another system may lack; here the set-up installs them.
-        if (!QImageReader::supportedImageFormats().contains(QFileInfo(name).suffix().toLatin1()))
+    for (const std::string suffix : {"png", "jpg", "webp", "tif"}) {
+        SCOPED_TRACE(suffix);
+        const bool isPromised =
+            std::find(promised.begin(), promised.end(), suffix) != promised.end();
+        // The test writes its pictures with Qt's writers (plugins beyond PNG).
+        if (!QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(suffix))) {
+            if (isPromised)
+                ADD_FAILURE() << "no writer here for a promised format";
             continue;
-        EXPECT_GT(BlackShare({"--fit", "stretch"}, Save(dark, name)), 0.9);
+        }
+        EXPECT_GT(BlackShare({"--fit", "stretch"}, Save(dark, "dark." + suffix)), 0.9);
     }
 }
 
@@ -178,9 +190,8 @@ TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
     };
     for (const Case& c :
          {Case{Path("missing.png"), "Cannot open file " + Path("missing.png") + "."},
-          Case{Path("junk.png"),
-               "Cannot read picture " + Path("junk.png") +
-                   ": this is not a picture format Tamvero reads."}}) {
+          Case{Path("junk.png"), "Cannot read picture " + Path("junk.png") +
+                                     ": this is not a picture format Tamvero reads."}}) {
         std::ostringstream out, err;
         EXPECT_EQ(RunConvert({"--invert", "screen", c.input, Path("out.scr")}, out, err),
                   kConvertFailed);
