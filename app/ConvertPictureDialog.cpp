@@ -3,9 +3,7 @@
 #include "Placement.h"
 
 #include "ErrorBox.h"
-#include "FileName.h"
-#include "ImageBuffer.h"
-#include "PictureDecoder.h"
+#include "PicturePad.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,15 +11,22 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <map>
-#include <memory>
+#include <algorithm>
+#include <cmath>
 
 using tamvero::DitherMethod;
 using tamvero::Fit;
+using tamvero::Framing;
 
 namespace {
 
@@ -30,6 +35,22 @@ constexpr Fit kFits[] = {Fit::Inside, Fit::Fill, Fit::Stretch, Fit::Actual};
 constexpr DitherMethod kMethods[] = {DitherMethod::Best, DitherMethod::Threshold,
                                      DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
                                      DitherMethod::Ordered};
+
+// The zoom slider's steps: an eighth of a doubling each, from about 10 % to
+// 1600 %, so a wheel notch or a + feels the same at every size.
+constexpr int kZoomStepsPerDoubling = 8;
+constexpr int kLowestZoomStep = -26;  // 11 %
+constexpr int kHighestZoomStep = 32;  // 1600 %
+
+int ZoomPercentAt(int step)
+{
+    const double percent = 100.0 * std::exp2(static_cast<double>(step) / kZoomStepsPerDoubling);
+    return std::clamp(static_cast<int>(std::lround(percent)), tamvero::kMinZoomPercent,
+                      tamvero::kMaxZoomPercent);
+}
+
+// The picture may leave the page, not go further than a page away.
+int ClampOffset(int offset, int pageSize) { return std::clamp(offset, -pageSize, pageSize); }
 
 template <typename T, std::size_t N>
 int IndexOf(const T (&choices)[N], T value)
@@ -60,39 +81,31 @@ QString ConvertPictureDialog::FileFilter()
         .arg(shown.join(QLatin1Char(' ')), matched.join(QLatin1Char(' ')));
 }
 
-ConvertPictureDialog::Source ConvertPictureDialog::FromFile(const QString& fileName, int width,
-                                                            int height)
-{
-    (void)width, (void)height;  // the dialog passes its page's
-    const std::string name = Utf8FileName(fileName);
-    return [name](Fit fit, int pageWidth, int pageHeight) {
-        const tamvero::Framing framing{fit};
-        return tamvero::ScaleReduced(tamvero::DecodeReduced(name, pageWidth, pageHeight, framing),
-                                     pageWidth, pageHeight, framing);
-    };
-}
-
-ConvertPictureDialog::Source ConvertPictureDialog::FromImage(const QImage& image)
-{
-    auto buffer = std::make_shared<tamvero::PixelBuffer>(tamvero::ToPixelBuffer(image));
-    return [buffer](Fit fit, int width, int height) {
-        return tamvero::ScaleToArea(*buffer, width, height, fit);
-    };
-}
-
 ConvertPictureDialog::ConvertPictureDialog(Source source, int width, int height, QWidget* parent)
     : QDialog(parent),
-      source_(std::move(source)),
+      loader_(new PictureLoader(std::move(source), width, height, this)),
       width_(width),
       height_(height)
 {
     setObjectName(QStringLiteral("ConvertPicture"));
     setWindowTitle(QStringLiteral("Convert picture"));
+    framing_.fit = options_.fit;
+    shown_ = framing_;
     BuildControls();
-    Rescale();  // throws for a picture that cannot be read
-    ShowAutomaticThreshold();
-    Redither();
+    connect(loader_, &PictureLoader::loaded, this, &ConvertPictureDialog::Loaded);
+    connect(loader_, &PictureLoader::failed, this, &ConvertPictureDialog::Failed);
+    connect(loader_, &PictureLoader::cancelled, this, [this] {
+        if (!HasPicture())
+            reject();  // stopped before there was anything to show
+        else
+            ShowFramingShown();
+    });
+    connect(loader_, &PictureLoader::slow, this, [this] { SetBusy(true); });
+    connect(loader_, &PictureLoader::idle, this, [this] { SetBusy(false); });
+    loader_->Want(framing_);
 }
+
+ConvertPictureDialog::~ConvertPictureDialog() { SetBusy(false); }
 
 QSlider* ConvertPictureDialog::AddSlider(QFormLayout* form, const char* name,
                                          const QString& caption, int low, int high, int value)
@@ -115,9 +128,13 @@ QSlider* ConvertPictureDialog::AddSlider(QFormLayout* form, const char* name,
 
 void ConvertPictureDialog::BuildControls()
 {
+    // The controls at the left, the page in small at the right, the
+    // progress and the buttons below both.
     auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns);
     auto* form = new QFormLayout;
-    outer->addLayout(form);
+    columns->addLayout(form);
 
     fitBox_ = new QComboBox(this);
     fitBox_->setObjectName(QStringLiteral("FitBox"));
@@ -149,8 +166,68 @@ void ConvertPictureDialog::BuildControls()
     invert_->setObjectName(QStringLiteral("InvertBox"));
     form->addRow(QString(), invert_);
 
+    zoom_ = new QSlider(Qt::Horizontal, this);
+    zoom_->setObjectName(QStringLiteral("ZoomSlider"));
+    zoom_->setRange(kLowestZoomStep, kHighestZoomStep);
+    zoom_->setValue(0);
+    zoom_->setPageStep(kZoomStepsPerDoubling);
+    auto* zoomShown = new QLabel(QStringLiteral("100 %"), this);
+    zoomShown->setObjectName(QStringLiteral("ZoomLabel"));
+    zoomShown->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("1600 %")));
+    zoomShown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(zoom_, &QSlider::valueChanged, zoomShown, [zoomShown](int step) {
+        zoomShown->setText(QStringLiteral("%1 %").arg(ZoomPercentAt(step)));
+    });
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(zoom_, 1);
+    zoomRow->addWidget(zoomShown);
+    form->addRow(QStringLiteral("Zoom:"), zoomRow);
+
+    // The page in small: drag it, or arrow keys, to move the picture under it.
+    pad_ = new PicturePad(width_, height_, this);
+    pad_->setObjectName(QStringLiteral("PicturePad"));
+    position_ = new QLabel(QStringLiteral("0, 0"), this);
+    position_->setObjectName(QStringLiteral("PositionLabel"));
+    auto* padColumn = new QVBoxLayout;
+    padColumn->addWidget(new QLabel(QStringLiteral("Position:"), this));
+    padColumn->addWidget(pad_);
+    padColumn->addWidget(position_);
+    padColumn->addStretch(1);
+    columns->addLayout(padColumn);
+    connect(pad_, &PicturePad::moveBy, this, &ConvertPictureDialog::MovePicture);
+    connect(pad_, &PicturePad::zoomBy, this, &ConvertPictureDialog::ZoomPicture);
+    // + and - zoom wherever the focus is in the panel (none of its controls
+    // takes them); = is + without Shift on many keyboards.
+    const std::pair<QKeySequence, int> zoomKeys[] = {
+        {QKeySequence(Qt::Key_Plus), 1},
+        {QKeySequence(Qt::Key_Equal), 1},
+        {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), 1},
+        {QKeySequence(Qt::Key_Minus), -1},
+        {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), -1},
+    };
+    for (const auto& [key, steps] : zoomKeys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                [this, steps = steps] { ZoomPicture(steps); });
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressBar"));
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setVisible(false);
+    // Keep its place, so the panel does not jump when it shows.
+    QSizePolicy keep = progress_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keep);
+    outer->addWidget(progress_);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
+    connect(progressTimer_, &QTimer::timeout, this,
+            [this] { progress_->setValue(loader_->Progress()); });
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setEnabled(false);  // until there is a result to keep
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -161,8 +238,10 @@ void ConvertPictureDialog::BuildControls()
     connect(brightness_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(contrast_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(detail_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
+    connect(zoom_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(&worker_, &DitherWorker::ready, this, [this](const std::vector<std::uint8_t>& black) {
         result_ = black;
+        pad_->Show(result_);
         emit previewChanged();
     });
     // A move of the threshold slider by the user fixes the threshold.
@@ -178,7 +257,6 @@ void ConvertPictureDialog::ReadControls()
 {
     if (updating_)
         return;
-    const Fit oldFit = options_.fit;
     options_.fit = kFits[fitBox_->currentIndex()];
     options_.method = kMethods[methodBox_->currentIndex()];
     options_.brightness = brightness_->value();
@@ -187,26 +265,107 @@ void ConvertPictureDialog::ReadControls()
     options_.detail = detail_->value();
     if (thresholdChosen_)
         options_.threshold = threshold_->value();
-    if (options_.fit != oldFit) {
-        try {
-            Rescale();
-        } catch (const std::exception& e) {
-            // The full size for "Actual size" may be more than the reader
-            // allows: keep the fit that worked.
-            options_.fit = oldFit;
-            const QSignalBlocker blocker(fitBox_);
-            fitBox_->setCurrentIndex(IndexOf(kFits, oldFit));
-            ShowErrorBox(this, QString::fromStdString(e.what()));
-            return;
-        }
-        ShowAutomaticThreshold();
+    Framing wanted = framing_;
+    wanted.fit = options_.fit;
+    wanted.zoomPercent = ZoomPercentAt(zoom_->value());
+    if (wanted != framing_) {
+        framing_ = wanted;
+        Reframe();
+        return;
     }
-    Redither();
+    if (HasPicture())
+        Redither();
+}
+
+void ConvertPictureDialog::MovePicture(int dx, int dy)
+{
+    framing_.offsetX = ClampOffset(framing_.offsetX + dx, width_);
+    framing_.offsetY = ClampOffset(framing_.offsetY + dy, height_);
+    Reframe();
+}
+
+void ConvertPictureDialog::ZoomPicture(int steps)
+{
+    // The slider says what the zoom is; its move reframes.
+    zoom_->setValue(zoom_->value() + steps);
+}
+
+void ConvertPictureDialog::Reframe()
+{
+    position_->setText(QStringLiteral("%1, %2").arg(framing_.offsetX).arg(framing_.offsetY));
+    if (loader_->Want(framing_) && HasPicture())
+        Rescale();
+    // else: the file is read again, and the result shown stays until it is done
+}
+
+void ConvertPictureDialog::Loaded()
+{
+    // The kept intermediate changed: serve the framing asked for last, if it
+    // holds it (else a read for it is under way).
+    const bool first = !HasPicture();
+    if (!loader_->Want(framing_))
+        return;
+    Rescale();
+    if (first) {
+        ok_->setEnabled(true);
+        pad_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ConvertPictureDialog::Failed(const QString& message)
+{
+    ShowErrorBox(this, message);
+    if (!HasPicture())
+        reject();
+    else
+        ShowFramingShown();
+}
+
+void ConvertPictureDialog::ShowFramingShown()
+{
+    framing_ = shown_;
+    updating_ = true;
+    fitBox_->setCurrentIndex(IndexOf(kFits, shown_.fit));
+    options_.fit = shown_.fit;
+    zoom_->setValue(static_cast<int>(
+        std::lround(kZoomStepsPerDoubling * std::log2(shown_.zoomPercent / 100.0))));
+    updating_ = false;
+    position_->setText(QStringLiteral("%1, %2").arg(shown_.offsetX).arg(shown_.offsetY));
+}
+
+void ConvertPictureDialog::SetBusy(bool busy)
+{
+    if (busy == busyShown_)
+        return;
+    busyShown_ = busy;
+    progress_->setValue(loader_->Progress());
+    progress_->setVisible(busy);
+    if (busy) {
+        progressTimer_->start();
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        progressTimer_->stop();
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void ConvertPictureDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape stops a read first; with nothing read yet that closes the panel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && loader_->Busy()) {
+        loader_->Cancel();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ConvertPictureDialog::Rescale()
 {
-    page_ = source_(options_.fit, width_, height_);
+    page_ = tamvero::ScaleReduced(*loader_->Kept(), width_, height_, framing_);
+    shown_ = framing_;
+    ShowAutomaticThreshold();
+    Redither();
 }
 
 void ConvertPictureDialog::ShowAutomaticThreshold()
@@ -244,6 +403,7 @@ void ConvertPictureDialog::Redither()
         worker_.Cancel();
         result_ = tamvero::Dither(page_, options_);
     }
+    pad_->Show(result_);
     emit previewChanged();
 }
 

@@ -4,14 +4,22 @@
 // result goes to whoever listens to previewChanged (the main window shows it
 // on the page and the handset); the panel itself changes no document.
 //
-// Scaling happens once per source and fit (ScaleToArea); a move of a slider
-// only dithers the scaled page again. The fast methods do that well within a
-// frame; for "Best (tone and detail)" the panel shows Floyd-Steinberg at once
-// and the best result when DitherWorker has it. OK waits for that result, so
-// the page always gets what the panel showed last, and the converter's bytes.
+// The picture is read off the GUI thread (PictureLoader), with a progress
+// bar for a read that takes more than a moment; Escape stops it. What the
+// panel shows is always a finished result: a fit, a zoom or a move of the
+// picture under the page (PicturePad, or a drag on the page's zoomed view)
+// is scaled from the kept intermediate, and only a framing that needs more
+// detail reads the file again, the last result staying up meanwhile.
+//
+// A move of a slider only dithers the scaled page again. The fast methods do
+// that well within a frame; for "Best (tone and detail)" the panel shows
+// Floyd-Steinberg at once and the best result when DitherWorker has it. OK
+// waits for that result, so the page always gets what the panel showed
+// last, and the converter's bytes.
 
 #include "Dither.h"
 #include "DitherWorker.h"
+#include "PictureLoader.h"
 
 #include <QDialog>
 #include <QImage>
@@ -20,31 +28,32 @@
 #include <functional>
 #include <vector>
 
+class PicturePad;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QSlider;
+class QTimer;
 
 class ConvertPictureDialog : public QDialog {
     Q_OBJECT
 public:
-    // The picture scaled onto a width x height page for a fit. Throws
-    // tamvero::PictureError when it cannot be read.
-    using Source = std::function<tamvero::ScaledPicture(tamvero::Fit, int width, int height)>;
-    // A file, decoded for the page and the fit as the converter does.
-    static Source FromFile(const QString& fileName, int width, int height);
-    // An image already in memory (a paste), taken at its full size.
-    static Source FromImage(const QImage& image);
+    // Where the picture comes from: a file (PictureLoader::FromFile) or an
+    // image in memory (PictureLoader::FromImage), for the panel's page size.
+    using Source = PictureLoader::Reduce;
 
     // The open dialog's filter: every format the image reader has here, in
     // any letter case, e.g. "Pictures (*.bmp *.gif *.jpeg *.jpg *.png ...)".
     static QString FileFilter();
 
-    // For a width x height page. Reads the picture for the default fit and
-    // computes the first result: a picture that cannot be read throws here,
-    // before the panel is shown.
+    // For a width x height page. Starts reading the picture for the default
+    // framing; the first result follows (previewChanged). A picture that
+    // cannot be read shows why in an error box and closes the panel.
     ConvertPictureDialog(Source source, int width, int height, QWidget* parent);
+    ~ConvertPictureDialog() override;
 
     // Moves the panel beside `window`, where it hides neither the page nor
     // the handset: right of it, else left, below or above, as the screen has
@@ -52,7 +61,8 @@ public:
     void PlaceBeside(const QWidget& window);
 
     const tamvero::OneBitOptions& Options() const { return options_; }
-    // The picture scaled for the current fit, and the one-bit result.
+    // The picture scaled for the framing shown, and the one-bit result: what
+    // OK keeps. Empty until the first read has finished.
     const tamvero::ScaledPicture& Page() const { return page_; }
     const std::vector<std::uint8_t>& Result() const { return result_; }
     // Whether the result shown is still the fast stand-in for the best one.
@@ -60,15 +70,36 @@ public:
 
     void accept() override;
 
+    // The fit, zoom and offset of the result shown.
+    const tamvero::Framing& ShownFraming() const { return shown_; }
+    bool HasPicture() const { return !result_.empty(); }
+    // A read of the file is running.
+    bool Busy() const { return loader_->Busy(); }
+
+    // Moves the picture under the page by page pixels, and zooms it by steps
+    // of an eighth of a doubling (negative: out), about the page's centre.
+    void MovePicture(int dx, int dy);
+    void ZoomPicture(int steps);
+
 signals:
     void previewChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
     QSlider* AddSlider(QFormLayout* form, const char* name, const QString& caption, int low,
                        int high, int value);
-    // A control moved: read them all, then scale (when the fit changed) and dither.
+    // A control moved: read them all, then scale (when the framing changed) and dither.
     void ReadControls();
+    // The framing changed: scale from the kept intermediate, or read again.
+    void Reframe();
+    void Loaded();
+    void Failed(const QString& message);
+    // The last read was stopped or failed: the controls show the framing shown.
+    void ShowFramingShown();
+    void SetBusy(bool busy);
     void Rescale();
     void Redither();
     // The threshold follows the picture (Otsu's level) until the user moves it.
@@ -76,9 +107,12 @@ private:
     // Enables the controls the chosen method uses and says what Best chose.
     void ShowChosenMethod();
 
-    Source source_;
+    PictureLoader* loader_ = nullptr;
     int width_;
     int height_;
+    tamvero::Framing framing_;  // as the controls ask
+    tamvero::Framing shown_;    // of the result shown
+    bool busyShown_ = false;
     tamvero::OneBitOptions options_;
     tamvero::ScaledPicture page_;
     std::vector<std::uint8_t> result_;
@@ -94,4 +128,10 @@ private:
     QLabel* chosen_ = nullptr;
     DitherWorker worker_;
     QCheckBox* invert_ = nullptr;
+    QSlider* zoom_ = nullptr;  // steps of an eighth of a doubling from 100 %
+    QLabel* position_ = nullptr;
+    PicturePad* pad_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };

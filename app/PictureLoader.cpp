@@ -1,14 +1,28 @@
 #include "PictureLoader.h"
 
-#include "BmpReader.h"
+#include "FileName.h"
 #include "FileSystem.h"
+#include "ImageBuffer.h"
+#include "PictureError.h"
 
-#include <QImageReader>
-#include <QString>
+#include <QThread>
+#include <QTimer>
 
+#include <utility>
+
+using tamvero::DecodeControl;
 using tamvero::Fault;
+using tamvero::Framing;
 using tamvero::PictureError;
+using tamvero::ReducedPicture;
 namespace platform = tamvero::platform;
+
+namespace {
+
+// How long a read may take before the panel shows its progress.
+constexpr int kMomentMs = 100;
+
+}  // namespace
 
 void CheckPictureFile(const std::string& fileName)
 {
@@ -28,6 +42,126 @@ bool IsPictureFile(const std::string& fileName)
     } catch (const PictureError&) {
         return false;
     }
-    // A regular file now: the reader's look at its first bytes cannot wait.
-    return QImageReader(QString::fromStdString(fileName)).canRead();
+    // A regular file now: the readers' look at its first bytes cannot wait.
+    return tamvero::IsReadablePicture(fileName);
+}
+
+PictureLoader::Reduce PictureLoader::FromFile(const QString& fileName, int width, int height)
+{
+    return [name = Utf8FileName(fileName), width, height](const Framing& framing,
+                                                          const DecodeControl& control) {
+        return tamvero::DecodeReduced(name, width, height, framing, control);
+    };
+}
+
+PictureLoader::Reduce PictureLoader::FromImage(const QImage& image, int width, int height)
+{
+    auto buffer = std::make_shared<const tamvero::PixelBuffer>(tamvero::ToPixelBuffer(image));
+    return [buffer, width, height](const Framing& framing, const DecodeControl&) {
+        return tamvero::ReducePicture(*buffer, width, height, framing);
+    };
+}
+
+PictureLoader::PictureLoader(Reduce reduce, int width, int height, QObject* parent)
+    : QObject(parent),
+      reduce_(std::move(reduce)),
+      width_(width),
+      height_(height)
+{
+}
+
+PictureLoader::~PictureLoader()
+{
+    if (thread_ != nullptr) {
+        cancel_->store(true);
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+bool PictureLoader::Want(const Framing& framing)
+{
+    if (kept_ && tamvero::HoldsDetailFor(*kept_, width_, height_, framing)) {
+        pending_.reset();  // what was waiting is superseded
+        return true;
+    }
+    if (thread_ != nullptr)
+        pending_ = framing;  // read after the running one, which it supersedes
+    else
+        Start(framing);
+    return false;
+}
+
+void PictureLoader::Cancel()
+{
+    pending_.reset();
+    if (cancel_)
+        cancel_->store(true);
+}
+
+void PictureLoader::Start(const Framing& framing)
+{
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    progress_->store(0);
+    const int generation = ++generation_;
+    // The thread gets copies and shared flags only: nothing of the panel.
+    thread_ =
+        QThread::create([this, reduce = reduce_, framing, cancel = cancel_, progress = progress_] {
+            DecodeControl control;
+            control.cancel = cancel.get();
+            control.progress = [progress](double done) {
+                progress->store(static_cast<int>(done * 1000));
+            };
+            std::optional<ReducedPicture> reduced;
+            QString error;
+            bool wasCancelled = false;
+            try {
+                reduced = reduce(framing, control);
+                wasCancelled = cancel->load();
+            } catch (const tamvero::DecodeCancelled&) {
+                wasCancelled = true;
+            } catch (const std::exception& e) {
+                error = QString::fromStdString(e.what());
+            }
+            // Back on the GUI thread; dropped if the loader is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, reduced = std::move(reduced), error, wasCancelled, framing]() mutable {
+                    Finished(std::move(reduced), error, wasCancelled, framing);
+                },
+                Qt::QueuedConnection);
+        });
+    thread_->start();
+    QTimer::singleShot(kMomentMs, this, [this, generation] {
+        if (thread_ != nullptr && generation == generation_)
+            emit slow();
+    });
+}
+
+void PictureLoader::Finished(std::optional<ReducedPicture> reduced, const QString& error,
+                             bool wasCancelled, const Framing& framing)
+{
+    thread_->wait();  // its function has returned; the thread is ending
+    delete thread_;
+    thread_ = nullptr;
+    if (wasCancelled) {
+        pending_.reset();
+        emit cancelled();
+    } else if (!error.isEmpty()) {
+        pending_.reset();
+        emit failed(error);
+    } else {
+        kept_ = std::move(reduced);
+        if (pending_ && !tamvero::HoldsDetailFor(*kept_, width_, height_, *pending_)) {
+            const Framing next = *pending_;
+            pending_.reset();
+            emit loaded(framing);
+            Start(next);
+            return;
+        }
+        pending_.reset();
+        emit loaded(framing);
+    }
+    if (thread_ == nullptr)
+        emit idle();
 }

@@ -1,14 +1,89 @@
 #pragma once
-// How Import picture reaches a picture file: opened as every input is
-// (without waiting, a regular file only), so a FIFO or a device named
-// photo.png is refused at once instead of holding up the editor.
+// How the Convert picture panel gets its picture without ever holding up the
+// editor: the file is read on a thread of its own into the small
+// intermediate (ReducedPicture), which the loader keeps; every fit, zoom and
+// offset is then scaled from it at once, and the file is read again only for
+// a framing that needs more detail than it holds. A read can be cancelled
+// (Escape); the panel only ever gets a finished intermediate.
+//
+// Files are opened as every input is (without waiting, a regular file only),
+// so a FIFO or a device named photo.png is refused at once.
 
+#include "PictureDecoder.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+class QThread;
 
 // Throws tamvero::PictureError "Cannot open file NAME" unless the file opens
 // without waiting and is a regular file.
 void CheckPictureFile(const std::string& fileName);
 
-// Whether one of the picture readers takes the file (by its content, not its
-// name). Checks the file as CheckPictureFile does first; false when it fails.
+// Whether a picture reader takes the file, by its content, not its name.
+// Checks the file as CheckPictureFile does first; false when that fails.
 bool IsPictureFile(const std::string& fileName);
+
+class PictureLoader : public QObject {
+    Q_OBJECT
+public:
+    // Makes the intermediate for a framing; runs on the loader's thread, so
+    // it must share nothing with the GUI thread but what it captured.
+    using Reduce = std::function<tamvero::ReducedPicture(const tamvero::Framing&,
+                                                         const tamvero::DecodeControl&)>;
+
+    // A file, read for a width x height page.
+    static Reduce FromFile(const QString& fileName, int width, int height);
+    // An image already in memory (a paste).
+    static Reduce FromImage(const QImage& image, int width, int height);
+
+    PictureLoader(Reduce reduce, int width, int height, QObject* parent = nullptr);
+    // Stops a read still running and waits for its thread.
+    ~PictureLoader() override;
+
+    // Asks for the picture framed so. True when the kept intermediate holds
+    // what the framing needs: Kept() serves it at once. Otherwise a read
+    // starts (or is queued behind the running one) and `loaded` or `failed`
+    // follows; a later Want replaces a framing still waiting.
+    bool Want(const tamvero::Framing& framing);
+    // Stops the running read; `cancelled` follows.
+    void Cancel();
+
+    bool Busy() const { return thread_ != nullptr; }
+    // The intermediate last read, if any.
+    const tamvero::ReducedPicture* Kept() const { return kept_ ? &*kept_ : nullptr; }
+    // The part of the running read done, 0 to 1000.
+    int Progress() const { return progress_->load(); }
+
+signals:
+    // A read ended and its intermediate is kept; the framing it was read for.
+    void loaded(const tamvero::Framing& framing);
+    void failed(const QString& message);
+    void cancelled();
+    // A read has taken longer than a moment (100 ms): time to show progress.
+    void slow();
+    // The read is over (loaded, failed or cancelled); nothing is pending.
+    void idle();
+
+private:
+    void Start(const tamvero::Framing& framing);
+    void Finished(std::optional<tamvero::ReducedPicture> reduced, const QString& error,
+                  bool wasCancelled, const tamvero::Framing& framing);
+
+    Reduce reduce_;
+    int width_;
+    int height_;
+    std::optional<tamvero::ReducedPicture> kept_;
+    QThread* thread_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::shared_ptr<std::atomic<int>> progress_ = std::make_shared<std::atomic<int>>(0);
+    std::optional<tamvero::Framing> pending_;
+    int generation_ = 0;  // which start a slow() timer belongs to
+};

@@ -13,6 +13,7 @@
 #include "MainMenu.h"
 #include "PictureLoader.h"
 #include "PictureMenu.h"
+#include "PicturePad.h"
 #include "RadioGroup.h"
 #include "Toolbox.h"
 #include "Unit2.h"
@@ -210,8 +211,7 @@ void TForm1::BuildMenu()
     AddFileMenu(menuBar(), this,
                 {[this] { New1Click(); }, [this] { OpenPhoneFile1Click(); },
                  [this] { Open1Click(); }, [this] { ImportPicture1Click(); },
-                 [this] { Saveas1Click(); }, [this] { Export1Click(); },
-                 [this] { Exit1Click(); }});
+                 [this] { Saveas1Click(); }, [this] { Export1Click(); }, [this] { Exit1Click(); }});
     AddEditMenu(menuBar(), undoGroup_,
                 {[this] { Undo1Click(); }, [this] { Redo1Click(); }, [this] { Copy1Click(); },
                  [this] { Paste1Click(); }});
@@ -391,8 +391,8 @@ void TForm1::OpenPhoneFile1Click()
 // Read and checked before this: a broken file changes nothing.
 void TForm1::OpenPicture(const tamvero::OneBitPicture& picture)
 {
-    const DocumentKind kind = tamvero::KindOfSize(picture.width, picture.height)
-                                  .value_or(ActiveKind());
+    const DocumentKind kind =
+        tamvero::KindOfSize(picture.width, picture.height).value_or(ActiveKind());
     PageControl1->setCurrentIndex(tamvero::KindIndex(kind));
     const QString stepName = picture.frames > 1
                                  ? QStringLiteral("Open (first of %1 frames)").arg(picture.frames)
@@ -541,13 +541,16 @@ void TForm1::ImportPictureFile(const QString& fileName)
 {
     CheckPictureFile(Utf8FileName(fileName));
     const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
-    RunConvertPanel(ConvertPictureDialog::FromFile(fileName, page.width, page.height),
+    RunConvertPanel(PictureLoader::FromFile(fileName, page.width, page.height),
                     QStringLiteral("Import picture"));
 }
 
 void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)
 {
-    RunCommand(this, [&] { RunConvertPanel(ConvertPictureDialog::FromImage(image), stepName); });
+    RunCommand(this, [&] {
+        const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
+        RunConvertPanel(PictureLoader::FromImage(image, page.width, page.height), stepName);
+    });
 }
 
 void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName)
@@ -559,13 +562,21 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
     // show it; it is never a step, and the pixels go back before the result
     // (if any) is made one.
     const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
-    ConvertPictureDialog panel(std::move(source), document.width(), document.height(), this);
+    // No parent window and modal to none: the page's zoomed view stays open
+    // to drags that move the picture (ViewDrag holds back the rest of this
+    // window's input meanwhile).
+    ConvertPictureDialog panel(std::move(source), document.width(), document.height(), nullptr);
+    panel.setWindowModality(Qt::WindowModal);
+    ViewDrag drag(zoomedViews_[Index(kind)], tamvero::kZoom, &panel);
+    connect(&drag, &ViewDrag::moveBy, &panel, &ConvertPictureDialog::MovePicture);
+    connect(&drag, &ViewDrag::zoomBy, &panel, &ConvertPictureDialog::ZoomPicture);
     const auto preview = [&] {
+        if (!panel.HasPicture())
+            return;
         document.AssignPixels(panel.Result());
         RepaintViews(kind);
     };
     connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
-    preview();
     panel.PlaceBeside(*this);
     const bool accepted = panel.exec() == QDialog::Accepted;
     document.AssignPixels(before);

@@ -100,11 +100,19 @@ struct Page {
     }
 };
 
+// The panel reads off the GUI thread: wait for its first result.
+bool FirstResult(const ConvertPictureDialog& panel)
+{
+    return QTest::qWaitFor([&] { return panel.HasPicture(); }, 60000);
+}
+
 void BM_SliderMove(benchmark::State& state)
 {
     Page page;
-    ConvertPictureDialog panel(ConvertPictureDialog::FromFile(TheFiles().jpeg, 112, 64), 112, 64,
+    ConvertPictureDialog panel(PictureLoader::FromFile(TheFiles().jpeg, 112, 64), 112, 64,
                                nullptr);
+    if (!FirstResult(panel))
+        state.SkipWithError("no picture");
     QObject::connect(&panel, &ConvertPictureDialog::previewChanged,
                      [&] { page.Show(panel.Result()); });
     panel.show();
@@ -118,8 +126,10 @@ BENCHMARK(BM_SliderMove)->Unit(benchmark::kMicrosecond);
 void BM_PreviewRepaint(benchmark::State& state)
 {
     Page page;
-    const ConvertPictureDialog panel(ConvertPictureDialog::FromFile(TheFiles().jpeg, 112, 64), 112,
-                                     64, nullptr);
+    const ConvertPictureDialog panel(PictureLoader::FromFile(TheFiles().jpeg, 112, 64), 112, 64,
+                                     nullptr);
+    if (!FirstResult(panel))
+        state.SkipWithError("no picture");
     page.document.AssignPixels(panel.Result());
     for (auto _ : state) {
         page.view->repaint();
@@ -129,14 +139,17 @@ void BM_PreviewRepaint(benchmark::State& state)
 BENCHMARK(BM_PreviewRepaint)->Unit(benchmark::kMicrosecond);
 
 // From the chosen file to the first preview painted: decode (a JPEG at an
-// eighth), scale, dither, paint.
+// eighth) on the panel's thread, scale, dither, paint.
 void BM_FirstPreview(benchmark::State& state, bool png)
 {
     Page page;
     const QString file = png ? TheFiles().png : TheFiles().jpeg;
     for (auto _ : state) {
-        const ConvertPictureDialog panel(ConvertPictureDialog::FromFile(file, 112, 64), 112, 64,
-                                         nullptr);
+        const ConvertPictureDialog panel(PictureLoader::FromFile(file, 112, 64), 112, 64, nullptr);
+        if (!FirstResult(panel)) {
+            state.SkipWithError("no picture");
+            break;
+        }
         page.Show(panel.Result());
     }
 }

@@ -194,6 +194,7 @@ void ClipboardDropTest::pasteOfGreysOpensTheConvertPanel()
     bool seen = false;
     WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
         seen = true;
+        QVERIFY(QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); }));
         result = panel->Result();
         QDialogButtonBox* buttons = Find<QDialogButtonBox>(*panel, "Buttons");
         QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),

@@ -553,7 +553,7 @@ void CommandsTest::titlesAreExactlyTheirCaptions()
     TForm2 about(window.get());
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::gray);
-    ConvertPictureDialog panel(ConvertPictureDialog::FromImage(picture), 72, 14, window.get());
+    ConvertPictureDialog panel(PictureLoader::FromImage(picture, 72, 14), 72, 14, window.get());
     TextDialog text(QString(), QApplication::font(), window.get());
     const std::pair<QWidget*, QString> windows[] = {
         {window.get(), QStringLiteral("Tamvero for LG B1300")},

@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -87,6 +89,10 @@ QString ImportPicture(TForm1& window, const QString& path,
                 error = box->text();
                 box->button(QMessageBox::Ok)->click();
             } else if (auto* panel = qobject_cast<ConvertPictureDialog*>(modal)) {
+                // The picture is read off the GUI thread: look again until
+                // it is there, or until the error box of a failed read is.
+                if (!panel->HasPicture())
+                    return false;
                 handler(panel);
             } else {
                 return false;
@@ -104,6 +110,12 @@ QString ImportPicture(TForm1& window, const QString& path,
 QString UndoText(TForm1& window)
 {
     return window.findChild<QAction*>("Undo1")->text().remove(QLatin1Char('&'));
+}
+
+// The panel has read its picture for the framing its controls ask for.
+bool Settled(const ConvertPictureDialog* panel)
+{
+    return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); });
 }
 
 }  // namespace
@@ -125,6 +137,7 @@ private slots:
     void unreadableFileShowsWhy_data();
     void unreadableFileShowsWhy();
     void imageInMemoryOpensThePanel();
+    void dragOnThePageMovesOnlyThePicture();
     void droppedPictureOpensThePanel_data();
     void droppedPictureOpensThePanel();
 
@@ -314,10 +327,12 @@ void ImportPictureTest::thresholdFollowsThePictureUntilMoved()
         QVERIFY(!panel->Options().threshold);
         // Another fit, another picture on the page: the level follows.
         QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Down);  // Fill
+        QVERIFY(Settled(panel));
         QCOMPARE(threshold->value(), tamvero::OtsuThreshold(panel->Page()));
         QTest::keyClick(threshold, Qt::Key_Right);
         QCOMPARE(panel->Options().threshold, std::optional<int>(threshold->value()));
         QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Up);  // back inside
+        QVERIFY(Settled(panel));
         QCOMPARE(panel->Options().threshold, std::optional<int>(threshold->value()));
         ClickButton(panel, QDialogButtonBox::Cancel);
     });
@@ -373,24 +388,41 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
     QTest::addColumn<int>("brightnessUps");  // presses of PageUp: 10 each
     QTest::addColumn<int>("detailUps");      // presses of PageUp: 10 each
     QTest::addColumn<bool>("invert");
+    QTest::addColumn<int>("zoomSteps");  // presses of + (negative: of -)
+    QTest::addColumn<QPoint>("drag");    // on the page's zoomed view, in view pixels
     QTest::addColumn<QStringList>("options");
+    const QPoint still;
     QTest::newRow("PNG, the defaults")
-        << "photo.png" << 0 << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
+        << "photo.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
     QTest::newRow("large JPEG, decoded reduced, fill")
-        << "big.jpg" << 1 << 0 << 0 << 0 << false << QStringList{"--fit", "fill"};
+        << "big.jpg" << 1 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "fill"};
     QTest::newRow("JPEG, Otsu's threshold, stretch, brighter")
-        << "big.jpg" << 2 << 1 << 2 << 0 << false
+        << "big.jpg" << 2 << 1 << 2 << 0 << false << 0 << still
         << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
-    QTest::newRow("PNG, fill, most detail") << "photo.png" << 1 << 0 << 0 << 5 << false
-                                            << QStringList{"--fit", "fill", "--detail", "100"};
+    QTest::newRow("PNG, fill, most detail")
+        << "photo.png" << 1 << 0 << 0 << 5 << false << 0 << still
+        << QStringList{"--fit", "fill", "--detail", "100"};
     QTest::newRow("PNG, Floyd-Steinberg, fill")
-        << "photo.png" << 1 << 2 << 0 << 0 << false
+        << "photo.png" << 1 << 2 << 0 << 0 << false << 0 << still
         << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     QTest::newRow("PNG, actual size, inverted")
-        << "photo.png" << 3 << 0 << 0 << 0 << true << QStringList{"--fit", "actual", "--invert"};
+        << "photo.png" << 3 << 0 << 0 << 0 << true << 0 << still
+        << QStringList{"--fit", "actual", "--invert"};
     // Outside every ANSI code page, in the editor and in the converter.
     QTest::newRow("PNG, a Cyrillic name")
-        << "фото.png" << 0 << 0 << 0 << 0 << false << QStringList{"--fit", "inside"};
+        << "фото.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
+    // 100 * 2^(3/8) = 129.7; a drag of 5 view pixels is a page pixel.
+    QTest::newRow("PNG, fill, zoomed in, moved")
+        << "photo.png" << 1 << 0 << 0 << 0 << false << 3 << QPoint(26, -12)
+        << QStringList{"--fit", "fill", "--zoom", "130", "--offset", "5,-2"};
+    // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.
+    QTest::newRow("large JPEG, inside, zoomed out, moved")
+        << "big.jpg" << 0 << 0 << 0 << 0 << false << -5 << QPoint(-100, 33)
+        << QStringList{"--fit", "inside", "--zoom", "65", "--offset", "-20,6"};
+    // 100 * 2^(16/8): read again for the detail.
+    QTest::newRow("large JPEG, fill, four times larger")
+        << "big.jpg" << 1 << 0 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << QStringList{"--fit", "fill", "--zoom", "400", "--offset", "0,10"};
 }
 
 void ImportPictureTest::sameBytesAsTheConverter()
@@ -401,6 +433,8 @@ void ImportPictureTest::sameBytesAsTheConverter()
     QFETCH(int, brightnessUps);
     QFETCH(int, detailUps);
     QFETCH(bool, invert);
+    QFETCH(int, zoomSteps);
+    QFETCH(QPoint, drag);
     QFETCH(QStringList, options);
     if (file.endsWith(QLatin1String(".jpg"))) {
         // JPEG is promised on every system: no writer for it here is a failure.
@@ -423,6 +457,18 @@ void ImportPictureTest::sameBytesAsTheConverter()
             auto* box = Control<QCheckBox>(panel, "InvertBox");
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         }
+        QVERIFY(Settled(panel));
+        for (int i = 0; i < std::abs(zoomSteps); ++i)
+            QTest::keyClick(panel, zoomSteps > 0 ? Qt::Key_Plus : Qt::Key_Minus);
+        if (!drag.isNull()) {
+            QWidget* view = Find(*window_, QStringLiteral("oboi"));
+            const QPoint from(280, 160);
+            Press(view, from);
+            Move(view, from + drag / 2);
+            Move(view, from + drag);
+            Release(view, from + drag);
+        }
+        QVERIFY(Settled(panel));
         // At once, the best result most likely still coming: OK waits for it.
         ClickButton(panel, QDialogButtonBox::Ok);
         QVERIFY(panel->Result() == Pixels(*window_));
@@ -485,8 +531,9 @@ void ImportPictureTest::unreadableFileShowsWhy()
         panelShown = true;
         panel->reject();
     });
-    QVERIFY(!panelShown);
+    QVERIFY(!panelShown);  // with a picture in it
     QCOMPARE(error, QString(message).replace(QLatin1Char('@'), path));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);  // the panel closed
     QVERIFY(Pixels(*window_) == before);
     QCOMPARE(window_->History(DocumentKind::Screen)->count(), 0);
 }
@@ -498,14 +545,56 @@ void ImportPictureTest::imageInMemoryOpensThePanel()
     image.fill(Qt::transparent);
     for (int x = 0; x < 112; ++x)
         image.setPixelColor(x, 10, Qt::black);
-    WhenModal<ConvertPictureDialog>(
-        [&](ConvertPictureDialog* panel) { ClickButton(panel, QDialogButtonBox::Ok); });
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        QVERIFY(Settled(panel));
+        ClickButton(panel, QDialogButtonBox::Ok);
+    });
     window_->ConvertAndImport(image, QStringLiteral("Paste"));
     const auto& document = window_->Document(DocumentKind::Screen);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 112; ++x)
             QCOMPARE(document.IsBlack(x, y), y == 10);
     QCOMPARE(UndoText(*window_), QStringLiteral("Undo Paste"));
+}
+
+// While the panel is up, a drag on the page's zoomed view moves the picture
+// and the wheel zooms it, the page following; the rest of the window waits
+// (no paint stroke, no page switch); after the panel the view paints again.
+void ImportPictureTest::dragOnThePageMovesOnlyThePicture()
+{
+    QWidget* view = Find(*window_, QStringLiteral("oboi"));
+    QUndoStack* history = window_->History(DocumentKind::Screen);
+    const std::vector<std::uint8_t> blank = Pixels(*window_);
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        const std::vector<std::uint8_t> first = Pixels(*window_);
+        Press(view, {100, 100});
+        Move(view, {150, 80});
+        Release(view, {150, 80});
+        QVERIFY(Settled(panel));
+        QCOMPARE(panel->ShownFraming().offsetX, 10);
+        QCOMPARE(panel->ShownFraming().offsetY, -4);
+        QVERIFY(Pixels(*window_) != first);
+        QVERIFY(Pixels(*window_) == panel->Result());
+        CompareViews(*window_, kScreenPage);
+
+        QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QVERIFY(Settled(panel));
+        QCOMPARE(panel->ShownFraming().zoomPercent, 119);  // two eighths of a doubling
+        QCOMPARE(Control<QSlider>(panel, "ZoomSlider")->value(), 2);
+
+        QTabBar* tabs = Find<QTabWidget>(*window_, QStringLiteral("PageControl1"))->tabBar();
+        Click(tabs, tabs->tabRect(0).center());
+        QCOMPARE(window_->ActiveKind(), DocumentKind::Screen);
+        QCOMPARE(history->count(), 0);
+        ClickButton(panel, QDialogButtonBox::Cancel);
+    });
+    QVERIFY(Pixels(*window_) == blank);
+    QCOMPARE(history->count(), 0);
+    Click(view, {7, 7});  // the pencil again
+    QCOMPARE(history->count(), 1);
+    QVERIFY(window_->Document(DocumentKind::Screen).IsBlack(1, 1));
 }
 
 void ImportPictureTest::droppedPictureOpensThePanel_data()
@@ -532,6 +621,7 @@ void ImportPictureTest::droppedPictureOpensThePanel()
     bool shown = false;
     WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
         shown = true;
+        QVERIFY(Settled(panel));
         ClickButton(panel, QDialogButtonBox::Ok);
     });
     QVERIFY(DropFiles(*window_, {path}));

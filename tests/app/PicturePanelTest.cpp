@@ -1,0 +1,281 @@
+// The Convert picture panel on its own, with a picture source the test
+// holds back: a read runs off the GUI thread, shows its progress after a
+// moment, never shows a half-made picture, stops on Escape; the picture is
+// re-fitted, moved and zoomed from what was read, and read again only for a
+// zoom that needs more detail; the keys and the pad move it.
+
+#include "ConvertPictureDialog.h"
+#include "WindowDriver.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using tamvero::DecodeControl;
+using tamvero::Framing;
+using tamvero::ReducedPicture;
+using namespace windowtest;
+
+namespace {
+
+constexpr int kWidth = 112;
+constexpr int kHeight = 64;
+
+// A source that counts its reads and holds every read after the first
+// `free` ones until the test opens the gate, checking the cancel flag as a
+// decoder does between rows.
+struct Gate {
+    int free = 0;
+    std::atomic<bool> open{false};
+    std::atomic<int> reads{0};
+    std::atomic<bool> sawCancel{false};
+    std::atomic<int> lastZoom{0};
+};
+
+ConvertPictureDialog::Source Held(const std::shared_ptr<Gate>& gate, const QImage& image)
+{
+    const ConvertPictureDialog::Source inner = PictureLoader::FromImage(image, kWidth, kHeight);
+    return [gate, inner](const Framing& framing, const DecodeControl& control) {
+        gate->lastZoom = framing.zoomPercent;
+        if (++gate->reads > gate->free) {
+            control.progress(0.5);
+            while (!gate->open) {
+                if (control.cancel != nullptr && control.cancel->load()) {
+                    gate->sawCancel = true;
+                    throw tamvero::DecodeCancelled();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return inner(framing, control);
+    };
+}
+
+// Black left half, white right half, twice as wide as high, and 16 picture
+// pixels to a page pixel under "Fit inside": a zoom in needs finer cells
+// than the first read keeps.
+QImage HalfBlack()
+{
+    QImage image(16 * kWidth, 8 * kWidth, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width() / 2, 0xff000000u);
+    return image;
+}
+
+// The columns of row `y` of a result that are black.
+int BlackInRow(const std::vector<std::uint8_t>& result, int y)
+{
+    int count = 0;
+    for (int x = 0; x < kWidth; ++x)
+        count += result[static_cast<std::size_t>(y * kWidth + x)];
+    return count;
+}
+
+// The first black column of row `y`, or -1.
+int FirstBlack(const std::vector<std::uint8_t>& result, int y)
+{
+    for (int x = 0; x < kWidth; ++x)
+        if (result[static_cast<std::size_t>(y * kWidth + x)] != 0)
+            return x;
+    return -1;
+}
+
+bool Settled(const ConvertPictureDialog& panel)
+{
+    return QTest::qWaitFor([&] { return panel.HasPicture() && !panel.Busy(); });
+}
+
+}  // namespace
+
+class PicturePanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void slowReadShowsProgressNeverAHalfPicture();
+    void escapeStopsTheRead_data();
+    void escapeStopsTheRead();
+    void refitsWithoutReadingAgain();
+    void keysMoveAndZoomThePicture_data();
+    void keysMoveAndZoomThePicture();
+    void dragOnThePadMovesThePicture();
+};
+
+void PicturePanelTest::slowReadShowsProgressNeverAHalfPicture()
+{
+    auto gate = std::make_shared<Gate>();
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    int previews = 0;
+    connect(&panel, &ConvertPictureDialog::previewChanged, [&] { ++previews; });
+    panel.show();
+    auto* progress = Find<QProgressBar>(panel, QStringLiteral("ProgressBar"));
+    QPushButton* ok =
+        Find<QDialogButtonBox>(panel, QStringLiteral("Buttons"))->button(QDialogButtonBox::Ok);
+    // The GUI thread runs on while the read waits: the bar comes up after a
+    // moment, with the part done and the busy cursor.
+    QVERIFY(QTest::qWaitFor([&] { return progress->isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return progress->value() == 500; }));
+    QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(!panel.HasPicture());
+    QCOMPARE(previews, 0);
+    QVERIFY(!ok->isEnabled());
+
+    gate->open = true;
+    QVERIFY(Settled(panel));
+    QCOMPARE(previews, 1);
+    QVERIFY(ok->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return !progress->isVisible(); }));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // "Fit inside" of a 2:1 picture on a 112 x 64 page: 112 x 56 from row 4,
+    // its left half black.
+    QCOMPARE(BlackInRow(panel.Result(), 32), 56);
+    QCOMPARE(BlackInRow(panel.Result(), 1), 0);
+}
+
+void PicturePanelTest::escapeStopsTheRead_data()
+{
+    QTest::addColumn<bool>("first");  // the first read, else a read for a zoom
+    QTest::newRow("the first read closes the panel") << true;
+    QTest::newRow("a read for a zoom keeps the picture shown") << false;
+}
+
+void PicturePanelTest::escapeStopsTheRead()
+{
+    QFETCH(bool, first);
+    auto gate = std::make_shared<Gate>();
+    gate->free = first ? 0 : 1;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    auto* zoom = Find<QSlider>(panel, QStringLiteral("ZoomSlider"));
+    std::vector<std::uint8_t> shown;
+    if (!first) {
+        QVERIFY(Settled(panel));
+        shown = panel.Result();
+        // Eight times larger needs finer cells than the first read kept.
+        zoom->setValue(24);
+        QVERIFY(QTest::qWaitFor([&] { return gate->reads == 2; }));
+        QVERIFY(panel.Busy());
+        QCOMPARE(gate->lastZoom.load(), 800);
+        QVERIFY(panel.Result() == shown);  // the last result stays meanwhile
+    }
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !panel.Busy(); }));
+    QVERIFY(gate->sawCancel);
+    if (first) {
+        QVERIFY(QTest::qWaitFor([&] { return !panel.isVisible(); }));
+        QCOMPARE(panel.result(), int(QDialog::Rejected));
+        QVERIFY(!panel.HasPicture());
+        return;
+    }
+    QVERIFY(panel.isVisible());
+    QVERIFY(panel.Result() == shown);
+    QCOMPARE(panel.ShownFraming().zoomPercent, 100);
+    QCOMPARE(zoom->value(), 0);  // the slider shows what is shown
+    // A second Escape, with nothing running, closes the panel.
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    QVERIFY(!panel.isVisible());
+}
+
+void PicturePanelTest::refitsWithoutReadingAgain()
+{
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1000;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    QCOMPARE(gate->reads.load(), 1);
+    // Moves of a few pixels, zooms out: from what was read.
+    panel.MovePicture(5, -3);
+    panel.ZoomPicture(-1);
+    panel.ZoomPicture(-1);
+    panel.MovePicture(-10, 6);
+    QVERIFY(!panel.Busy());
+    QCOMPARE(gate->reads.load(), 1);
+    const Framing expected{tamvero::Fit::Inside, 84, -5, 3};  // 100 * 2^(-2/8) = 84.1
+    QVERIFY(panel.ShownFraming() == expected);
+    // Twice as large, from the fit's placement: read again, once.
+    panel.ZoomPicture(10);
+    QVERIFY(Settled(panel));
+    QCOMPARE(gate->reads.load(), 2);
+    QCOMPARE(panel.ShownFraming().zoomPercent, 200);
+}
+
+void PicturePanelTest::keysMoveAndZoomThePicture_data()
+{
+    QTest::addColumn<QList<int>>("keys");  // Qt::Key values, Shift added with a Shift flag
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("arrows, a pixel each") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                                                        Qt::Key_Left,  Qt::Key_Up,    Qt::Key_Up}
+                                          << 100 << 1 << -1;
+    QTest::newRow("Shift with an arrow, eight")
+        << QList<int>{shift | Qt::Key_Left, shift | Qt::Key_Down} << 100 << -8 << 8;
+    QTest::newRow("plus and minus, an eighth of a doubling")
+        << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Minus} << 119 << 0 << 0;
+    QTest::newRow("= as plus") << QList<int>{Qt::Key_Equal} << 109 << 0 << 0;
+    QTest::newRow("not past a page away")
+        << QList<int>(20, shift | Qt::Key_Right) << 100 << kWidth << 0;
+}
+
+void PicturePanelTest::keysMoveAndZoomThePicture()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, zoom);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1000;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(Settled(panel));
+    QWidget* pad = Find(panel, QStringLiteral("PicturePad"));
+    QVERIFY(pad->hasFocus());  // the keys move the picture from the start
+    for (const int key : keys)
+        QTest::keyClick(pad, static_cast<Qt::Key>(key & ~int(Qt::KeyboardModifierMask)),
+                        Qt::KeyboardModifiers(key & int(Qt::KeyboardModifierMask)));
+    QVERIFY(Settled(panel));
+    QCOMPARE(panel.ShownFraming().zoomPercent, zoom);
+    QCOMPARE(panel.ShownFraming().offsetX, x);
+    QCOMPARE(panel.ShownFraming().offsetY, y);
+    QCOMPARE(Find<QLabel>(panel, QStringLiteral("PositionLabel"))->text(),
+             QStringLiteral("%1, %2").arg(x).arg(y));
+}
+
+void PicturePanelTest::dragOnThePadMovesThePicture()
+{
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1000;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    QCOMPARE(FirstBlack(panel.Result(), 32), 0);
+    QWidget* pad = Find(panel, QStringLiteral("PicturePad"));
+    // The pad is the page at twice its size: 21 screen pixels are 10 page
+    // pixels, the odd one kept for the next move, which makes it 11.
+    Press(pad, {50, 50});
+    Move(pad, {71, 50});
+    QCOMPARE(panel.ShownFraming().offsetX, 10);
+    Move(pad, {72, 46});
+    Release(pad, {72, 46});
+    QCOMPARE(panel.ShownFraming().offsetX, 11);
+    QCOMPARE(panel.ShownFraming().offsetY, -2);
+    // The black half moved with it; the page left of the picture is white.
+    QCOMPARE(FirstBlack(panel.Result(), 32), 11);
+    QCOMPARE(BlackInRow(panel.Result(), 32), 56);
+}
+
+QTEST_MAIN(PicturePanelTest)
+#include "PicturePanelTest.moc"
