@@ -33,7 +33,7 @@ std::int64_t Weight(int dx, int dy)
 // for detail 0 .. 100 in steps of 10; between steps the weight is
 // interpolated. Chosen by measuring tone and SSIM over a set of photos.
 constexpr double kStructureWeight[11] = {0,    150,  300,  600,  1200, 2000,
-                                         2800, 3800, 5000, 6800, 9000};
+                                         2800, 3800, 5200, 7200, 10000};
 
 double StructureWeight(int detail)
 {
@@ -210,6 +210,17 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                         best[0] = swap[0];
                         best[1] = swap[1];
                         bestCount = 2;
+                    }
+                }
+                if (bestCount == 2) {
+                    // The neighbour may gain more alone: a lone dot in a flat
+                    // area would otherwise drift ahead of the scan for ever.
+                    const Change toggle = best[1];
+                    const double delta = search.Delta(&toggle, 1);
+                    if (delta <= bestDelta) {
+                        bestDelta = delta;
+                        best[0] = toggle;
+                        bestCount = 1;
                     }
                 }
                 if (bestDelta < -kMinGain) {

@@ -1,0 +1,415 @@
+// Each method's exact output on small pages, against a model written here
+// from the method's published description, and the tone-and-detail search's
+// invariants, measured with a blur and an SSIM computed here in doubles.
+#include "Dither.h"
+#include "ToneAndDetail.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <ostream>
+#include <string>
+
+using namespace tamvero;
+
+namespace {
+
+struct Fixture {
+    const char* name;
+    int width, height;
+    std::function<int(int, int)> level;
+};
+
+// A ramp, a dark disc on a light ground with a grey rim, and flat greys.
+const Fixture kFixtures[] = {
+    {"Ramp", 16, 6, [](int x, int) { return x * 17; }},
+    {"Disc", 16, 16,
+     [](int x, int y) {
+         const double r = std::hypot(x - 7.5, y - 7.5);
+         return r < 5 ? 40 : r < 6 ? 128 : 220;
+     }},
+    {"Grey64", 8, 4, [](int, int) { return 64; }},
+    {"Grey128", 8, 4, [](int, int) { return 128; }},
+    {"Grey191", 8, 4, [](int, int) { return 191; }},
+    {"Grey12", 16, 16, [](int, int) { return 12; }},
+};
+
+void PrintTo(const Fixture& f, std::ostream* out) { *out << f.name; }
+
+ScaledPicture Page(const Fixture& f)
+{
+    ScaledPicture page{f.width, f.height, {}, {}};
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            page.grey.push_back(static_cast<std::uint8_t>(f.level(x, y)));
+    page.covered.assign(page.grey.size(), 1);
+    return page;
+}
+
+struct Share {
+    int dx, dy, sixteenths;  // dx along the row's direction of travel
+};
+
+// Error diffusion as published, serpentine: rows alternate direction. Levels
+// and errors are kept in sixteenths of a grey level; each share is rounded
+// toward zero; with `whole`, the last neighbour takes what rounding left.
+std::vector<std::uint8_t> ModelDiffusion(const ScaledPicture& page,
+                                         const std::vector<Share>& shares, int parts, bool whole)
+{
+    const int w = page.width, h = page.height;
+    std::vector<int> v;
+    for (const std::uint8_t g : page.grey)
+        v.push_back(g * 16);
+    std::vector<std::uint8_t> out(v.size());
+    for (int y = 0; y < h; ++y) {
+        const bool rightward = y % 2 == 0;
+        for (int k = 0; k < w; ++k) {
+            const int x = rightward ? k : w - 1 - k;
+            const int here = v[static_cast<std::size_t>(y * w + x)];
+            const bool black = here < 128 * 16;
+            out[static_cast<std::size_t>(y * w + x)] = black ? 1 : 0;
+            const int error = black ? here : here - 255 * 16;
+            int given = 0;
+            for (std::size_t i = 0; i < shares.size(); ++i) {
+                const int part = whole && i + 1 == shares.size()
+                                     ? error - given
+                                     : error * shares[i].sixteenths / parts;
+                given += part;
+                const int tx = x + (rightward ? shares[i].dx : -shares[i].dx);
+                const int ty = y + shares[i].dy;
+                if (tx >= 0 && tx < w && ty < h)
+                    v[static_cast<std::size_t>(ty * w + tx)] += part;
+            }
+        }
+    }
+    return out;
+}
+
+// Bayer's matrix by its recursion: M(2n) = [4M, 4M + 2; 4M + 3, 4M + 1].
+std::vector<std::vector<int>> Bayer(int n)
+{
+    std::vector<std::vector<int>> m{{0}};
+    for (int size = 1; size < n; size *= 2) {
+        std::vector<std::vector<int>> next(static_cast<std::size_t>(2 * size),
+                                           std::vector<int>(static_cast<std::size_t>(2 * size)));
+        const int add[2][2] = {{0, 2}, {3, 1}};
+        for (int by = 0; by < 2; ++by)
+            for (int bx = 0; bx < 2; ++bx)
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        next[static_cast<std::size_t>(by * size + y)]
+                            [static_cast<std::size_t>(bx * size + x)] =
+                                4 * m[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] +
+                                add[by][bx];
+        m = next;
+    }
+    return m;
+}
+
+// Black where the level lies below the cell's step, (m + 1/2) / 64 of white.
+std::vector<std::uint8_t> ModelOrdered(const ScaledPicture& page)
+{
+    const auto m = Bayer(8);
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const double level = page.grey[static_cast<std::size_t>(y * page.width + x)] / 255.0;
+            const int cell = m[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)];
+            out.push_back(level < (cell + 0.5) / 64 ? 1 : 0);
+        }
+    return out;
+}
+
+std::vector<std::uint8_t> Model(DitherMethod method, const ScaledPicture& page)
+{
+    switch (method) {
+    case DitherMethod::FloydSteinberg:
+        return ModelDiffusion(page, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}, 16, true);
+    case DitherMethod::Atkinson:
+        // An eighth to each of six neighbours; the other quarter is dropped.
+        return ModelDiffusion(
+            page, {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}, 8, false);
+    case DitherMethod::Ordered: return ModelOrdered(page);
+    default: return {};
+    }
+}
+
+std::string Picture(const std::vector<std::uint8_t>& black, int width)
+{
+    std::string s;
+    for (std::size_t i = 0; i < black.size(); ++i) {
+        s += black[i] != 0 ? '#' : '.';
+        if ((i + 1) % static_cast<std::size_t>(width) == 0)
+            s += '\n';
+    }
+    return s;
+}
+
+using PinCase = std::tuple<DitherMethod, Fixture>;
+
+class Pinned : public testing::TestWithParam<PinCase> {};
+
+std::string PinName(const testing::TestParamInfo<PinCase>& param)
+{
+    const char* method = std::get<0>(param.param) == DitherMethod::FloydSteinberg ? "FloydSteinberg"
+                         : std::get<0>(param.param) == DitherMethod::Atkinson     ? "Atkinson"
+                                                                                  : "Ordered";
+    return std::string(method) + "_" + std::get<1>(param.param).name;
+}
+
+TEST_P(Pinned, EqualsTheModel)
+{
+    const auto& [method, fixture] = GetParam();
+    const ScaledPicture page = Page(fixture);
+    OneBitOptions options;
+    options.method = method;
+    EXPECT_EQ(Picture(Dither(page, options), page.width), Picture(Model(method, page), page.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Pinned,
+                         testing::Combine(testing::Values(DitherMethod::FloydSteinberg,
+                                                          DitherMethod::Atkinson,
+                                                          DitherMethod::Ordered),
+                                          testing::ValuesIn(kFixtures)),
+                         PinName);
+
+TEST(Pinned, ByHand)
+{
+    // Cases small enough to work out on paper, in sixteenths of a grey level.
+    // Floyd-Steinberg on a row of 96s (1536): black, 672 ahead; 2208, white,
+    // error 2208 - 4080 = -1872, -819 ahead; 717, black, 313 ahead; 1849,
+    // still below the middle (2048): black.
+    ScaledPicture row{4, 1, std::vector<std::uint8_t>(4, 96), std::vector<std::uint8_t>(4, 1)};
+    OneBitOptions options;
+    options.method = DitherMethod::FloydSteinberg;
+    EXPECT_EQ(Picture(Dither(row, options), 4), "#.##\n");
+    // A 2 x 2 of 100s (1600): top left black, 700 ahead, 500 below, 100
+    // below ahead; top right 2300, white, error -1780: -333 below behind,
+    // -556 below. The second row runs right to left: 1600 + 100 - 556 =
+    // 1144, black, 500 ahead; the bottom left 1600 + 500 - 333 + 500 = 2267,
+    // white.
+    ScaledPicture square{2, 2, std::vector<std::uint8_t>(4, 100), std::vector<std::uint8_t>(4, 1)};
+    EXPECT_EQ(Picture(Dither(square, options), 2), "#.\n.#\n");
+    // Ordered at level 12: black where the cell is 3 or more, so per 8 x 8
+    // tile white only at cells 0 (0, 0), 1 (4, 4) and 2 (4, 0).
+    ScaledPicture flat{8, 8, std::vector<std::uint8_t>(64, 12), std::vector<std::uint8_t>(64, 1)};
+    options.method = DitherMethod::Ordered;
+    const std::vector<std::uint8_t> black = Dither(flat, options);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool white = (x == 0 && y == 0) || (x == 4 && y == 4) || (x == 4 && y == 0);
+            EXPECT_EQ(black[static_cast<std::size_t>(y * 8 + x)], white ? 0 : 1) << x << "," << y;
+        }
+}
+
+// The blur and the local statistics of the figures in bench/photos: a
+// Gaussian of sigma 1.5 cut at radius 5, renormalised at the edges.
+std::vector<double> LocalMean(const std::vector<double>& v, int w, int h)
+{
+    std::vector<double> out(v.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double sum = 0, weight = 0;
+            for (int dy = -5; dy <= 5; ++dy)
+                for (int dx = -5; dx <= 5; ++dx) {
+                    const int u = x + dx, t = y + dy;
+                    if (u < 0 || u >= w || t < 0 || t >= h)
+                        continue;
+                    const double k = std::exp(-(dx * dx + dy * dy) / 4.5);
+                    sum += k * v[static_cast<std::size_t>(t * w + u)];
+                    weight += k;
+                }
+            out[static_cast<std::size_t>(y * w + x)] = sum / weight;
+        }
+    return out;
+}
+
+struct Figures {
+    double tone, structure;
+};
+
+Figures Measure(const std::vector<std::uint8_t>& black, const std::vector<std::uint8_t>& grey,
+                int w, int h)
+{
+    std::vector<double> r, g, rr, gg, rg;
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        r.push_back(black[i] != 0 ? 0 : 255);
+        g.push_back(grey[i]);
+        rr.push_back(r.back() * r.back());
+        gg.push_back(g.back() * g.back());
+        rg.push_back(r.back() * g.back());
+    }
+    const auto mr = LocalMean(r, w, h), mg = LocalMean(g, w, h), mrr = LocalMean(rr, w, h),
+               mgg = LocalMean(gg, w, h), mrg = LocalMean(rg, w, h);
+    const double c1 = 6.5025, c2 = 58.5225;
+    Figures f{0, 0};
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        f.tone += (mr[i] - mg[i]) * (mr[i] - mg[i]);
+        const double vr = mrr[i] - mr[i] * mr[i], vg = mgg[i] - mg[i] * mg[i],
+                     cov = mrg[i] - mr[i] * mg[i];
+        f.structure += (2 * mr[i] * mg[i] + c1) * (2 * cov + c2) /
+                       ((mr[i] * mr[i] + mg[i] * mg[i] + c1) * (vr + vg + c2));
+    }
+    f.tone /= static_cast<double>(grey.size());
+    f.structure /= static_cast<double>(grey.size());
+    return f;
+}
+
+// A small photo-like page: a face-like disc, a gradient and some texture.
+ScaledPicture PhotoPage(int w, int h)
+{
+    ScaledPicture page{w, h, {}, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - w / 2.0, (y - h / 2.0) * 1.3);
+            double v = 60 + 150.0 * x / w;
+            if (r < h / 2.5)
+                v = 200 - 2.0 * r;
+            if (std::hypot(x - w / 2.0 + 6, y - h / 2.0 + 3) < 2 ||
+                std::hypot(x - w / 2.0 - 6, y - h / 2.0 + 3) < 2)
+                v = 30;  // the eyes
+            v += 12 * std::sin(x * 1.7 + y * 0.9);
+            page.grey.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))));
+        }
+    page.covered.assign(page.grey.size(), 1);
+    return page;
+}
+
+std::vector<std::uint8_t> Search(const std::vector<std::uint8_t>& level, int w, int h, int detail,
+                                 std::vector<std::uint8_t> start = {})
+{
+    if (start.empty()) {
+        // A poor start on purpose: a checkerboard.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                start.push_back(static_cast<std::uint8_t>((x + y) % 2));
+    }
+    return SearchToneAndDetail(w, h, level, std::vector<std::uint8_t>(level.size(), 0), start,
+                               detail);
+}
+
+double BlackShare(const std::vector<std::uint8_t>& black)
+{
+    return std::accumulate(black.begin(), black.end(), 0.0) / static_cast<double>(black.size());
+}
+
+TEST(ToneAndDetail, PureBlackAndWhiteStayPure)
+{
+    for (const int detail : {0, kDefaultDetail, kDetailLimit}) {
+        EXPECT_EQ(BlackShare(Search(std::vector<std::uint8_t>(24 * 16, 0), 24, 16, detail)), 1.0)
+            << detail;
+        EXPECT_EQ(BlackShare(Search(std::vector<std::uint8_t>(24 * 16, 255), 24, 16, detail)), 0.0)
+            << detail;
+    }
+}
+
+TEST(ToneAndDetail, FlatAreasKeepTheirTone)
+{
+    // Tone alone: every grey gets its share of black.
+    for (const int grey : {24, 64, 128, 191, 232}) {
+        const std::vector<std::uint8_t> black =
+            Search(std::vector<std::uint8_t>(48 * 32, static_cast<std::uint8_t>(grey)), 48, 32, 0);
+        EXPECT_NEAR(BlackShare(black), 1 - grey / 255.0, 0.02) << grey;
+    }
+    // At the default detail the middle greys keep theirs too; only greys
+    // near black or white may become solid, which the structure term prefers.
+    for (const int grey : {64, 100, 128, 160, 191}) {
+        const std::vector<std::uint8_t> black =
+            Search(std::vector<std::uint8_t>(48 * 32, static_cast<std::uint8_t>(grey)), 48, 32,
+                   kDefaultDetail);
+        EXPECT_NEAR(BlackShare(black), 1 - grey / 255.0, 0.03) << grey;
+    }
+}
+
+TEST(ToneAndDetail, FixedPixelsStayWhite)
+{
+    // A black picture whose middle columns are not covered.
+    const int w = 20, h = 10;
+    std::vector<std::uint8_t> level(w * h, 0), fixed(w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 8; x < 12; ++x) {
+            fixed[static_cast<std::size_t>(y * w + x)] = 1;
+            level[static_cast<std::size_t>(y * w + x)] = 255;
+        }
+    const std::vector<std::uint8_t> black =
+        SearchToneAndDetail(w, h, level, fixed, std::vector<std::uint8_t>(w * h, 1), kDetailLimit);
+    for (std::size_t i = 0; i < black.size(); ++i)
+        EXPECT_EQ(black[i], fixed[i] != 0 ? 0 : 1) << i;
+}
+
+TEST(ToneAndDetail, DetailTradesToneForStructure)
+{
+    const int w = 48, h = 32;
+    const ScaledPicture page = PhotoPage(w, h);
+    OneBitOptions options;
+    options.method = DitherMethod::FloydSteinberg;
+    const Figures diffusion = Measure(Dither(page, options), page.grey, w, h);
+    options.method = DitherMethod::Best;
+    Figures previous{0, 0};
+    for (const int detail : {0, kDefaultDetail, kDetailLimit}) {
+        options.detail = detail;
+        const Figures f = Measure(Dither(page, options), page.grey, w, h);
+        SCOPED_TRACE(detail);
+        if (detail == 0) {
+            EXPECT_LT(f.tone, diffusion.tone);  // closer tone than diffusion
+        } else {
+            EXPECT_GT(f.structure, previous.structure);  // more detail: more structure
+            EXPECT_GT(f.tone, previous.tone);            // bought with tone
+        }
+        if (detail == kDefaultDetail) {
+            EXPECT_GT(f.structure, 1.3 * diffusion.structure);
+        }
+        previous = f;
+    }
+}
+
+TEST(ToneAndDetail, MirroredPictureGetsAsGoodAResult)
+{
+    // The search runs in reading order, so a mirrored picture need not give
+    // the mirrored page, but it must give one as good.
+    const int w = 48, h = 32;
+    const ScaledPicture page = PhotoPage(w, h);
+    ScaledPicture mirrored = page;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mirrored.grey[static_cast<std::size_t>(y * w + x)] =
+                page.grey[static_cast<std::size_t>(y * w + (w - 1 - x))];
+    OneBitOptions options;
+    const Figures a = Measure(Dither(page, options), page.grey, w, h);
+    const Figures b = Measure(Dither(mirrored, options), mirrored.grey, w, h);
+    EXPECT_NEAR(a.tone, b.tone, 0.15 * a.tone);
+    EXPECT_NEAR(a.structure, b.structure, 0.1 * a.structure);
+}
+
+TEST(ToneAndDetail, RefusesBadArguments)
+{
+    const std::vector<std::uint8_t> four(4, 0);
+    EXPECT_THROW(SearchToneAndDetail(2, 2, four, four, four, 101), std::invalid_argument);
+    EXPECT_THROW(SearchToneAndDetail(2, 2, four, four, four, -1), std::invalid_argument);
+    EXPECT_THROW(SearchToneAndDetail(2, 2, four, four, {0, 0, 0}, 50), std::invalid_argument);
+    EXPECT_THROW(SearchToneAndDetail(0, 2, {}, {}, {}, 50), std::invalid_argument);
+}
+
+TEST(ChosenMethod, DrawingsGetThresholdPhotosTheSearch)
+{
+    ScaledPicture logo{40, 20, {}, std::vector<std::uint8_t>(800, 1)};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            logo.grey.push_back(x > 10 && x < 30 && y > 5 ? 0 : (x < 5 ? 180 : 255));
+    // Anti-aliased edges: a few levels between the flat ones.
+    logo.grey[45] = 90;
+    logo.grey[46] = 140;
+    EXPECT_TRUE(LooksLikeDrawing(logo));
+    OneBitOptions options;
+    EXPECT_EQ(ChosenMethod(logo, options), DitherMethod::Threshold);
+    const ScaledPicture photo = PhotoPage(48, 32);
+    EXPECT_FALSE(LooksLikeDrawing(photo));
+    EXPECT_EQ(ChosenMethod(photo, options), DitherMethod::Best);
+    // A chosen method is kept, drawing or not.
+    options.method = DitherMethod::Atkinson;
+    EXPECT_EQ(ChosenMethod(logo, options), DitherMethod::Atkinson);
+}
+
+}  // namespace
