@@ -54,8 +54,9 @@ TEST_F(SafeFileTest, NewFileTakesTheUmasksMode)
         SCOPED_TRACE("umask " + std::to_string(umask));
         const fs::path target = folder_ / "new.bin";
         fs::remove(target);
-        EXPECT_EQ(InChild([&] {
-                      ::umask(umask);
+        // clang 14 cannot capture a structured binding by reference.
+        EXPECT_EQ(InChild([&, mask = umask] {
+                      ::umask(mask);
                       return SaveMessage(target);
                   }),
                   "");
