@@ -26,13 +26,14 @@ ensure_packages() {
 # What every build needs: the compiler, CMake, Ninja, Qt, the window's font and
 # the picture decoders' libraries.
 EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine
-  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev)
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev zlib1g-dev)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
 # the sanitizer and fuzzing build, the tools that write and decode the
-# decoders' fixtures, and Qt's platform headers (window titles as the
-# platform formats them).
+# decoders' fixtures, Qt's platform headers (window titles as the platform
+# formats them), and Gammu and netpbm, which the phone-logo formats are
+# checked against.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev)
+  libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev gammu netpbm)
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)
