@@ -44,6 +44,10 @@ WebPBitstreamFeatures ReadFeatures(DecodeInput& input)
     return features;
 }
 
+struct FreeBuffer {
+    void operator()(WebPDecBuffer* buffer) const { WebPFreeDecBuffer(buffer); }
+};
+
 struct DeleteDecoder {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
@@ -58,6 +62,9 @@ void DecodeWebp(DecodeInput& input, RowSink& sink)
     if (!WebPInitDecoderConfig(&config))
         input.Damaged();
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    // The pixels live in config.output, which the decoder does not free;
+    // this goes after the decoder (declared before it).
+    const std::unique_ptr<WebPDecBuffer, FreeBuffer> output(&config.output);
     std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder)
         input.Damaged();
