@@ -192,11 +192,6 @@ void DecodeGif(DecodeInput& input, RowSink& sink)
         std::fill_n(palette.begin() + transparent * 3, 3, std::uint8_t{255});
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 255);
-    // The screen's rows above and below the frame are white.
-    for (int y = 0; y < height; ++y) {
-        if ((y < frame.Top || y >= frame.Top + frame.Height) && sink.WantsRow(y))
-            sink.Row(y, row.data());
-    }
     std::vector<GifPixelType> indices(static_cast<std::size_t>(frame.Width));
     const std::vector<int> order = RowOrder(frame.Height, frame.Interlace);
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -213,6 +208,13 @@ void DecodeGif(DecodeInput& input, RowSink& sink)
         sink.Row(y, row.data());
     }
     gif.ReadToTrailer();
+    // The screen's rows above and below the frame are white: last, so that a
+    // damaged or cut file fails before the work a large screen takes.
+    std::fill(row.begin(), row.end(), std::uint8_t{255});
+    for (int y = 0; y < height; ++y) {
+        if ((y < frame.Top || y >= frame.Top + frame.Height) && sink.WantsRow(y))
+            sink.Row(y, row.data());
+    }
 }
 
 }  // namespace tamvero
