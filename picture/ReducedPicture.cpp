@@ -89,11 +89,13 @@ std::pair<int, int> CellsRead(const std::vector<Footprint>& footprints)
 }
 
 // Zooms are grouped by powers of two, so that a zoom within the group reuses
-// the cells: the level is the smallest power of two at least the zoom.
+// the cells: the level is the largest power of two up to the zoom, and the
+// cells, a quarter of a page pixel at the level, are a quarter to a half of
+// one at any zoom of the group.
 double ZoomLevel(int zoomPercent)
 {
     const double zoom = std::max(zoomPercent, 1) / 100.0;
-    return std::exp2(std::ceil(std::log2(zoom) - 1e-9));
+    return std::exp2(std::floor(std::log2(zoom) + 1e-9));
 }
 
 int PowerOfTwoAtMost(int n)

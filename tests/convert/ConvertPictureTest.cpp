@@ -12,11 +12,16 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tamvero;
@@ -75,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--dither", "ordered", "--fit", "stretch"},
                               {Fit::Stretch, DitherMethod::Ordered, 0, 0, {}, false}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return param.param.name; });
+
+TEST(PictureOptions, ZoomAndOffsetAreReadAndChecked)
+{
+    const ParsedArgs parsed =
+        ParseConvertArgs({"--zoom", "250", "--offset=-7,12", "screen", "in.jpg", "out"});
+    ASSERT_TRUE(parsed.request) << parsed.error;
+    EXPECT_TRUE(parsed.request->picture);  // they ask for Import picture
+    EXPECT_EQ(parsed.request->zoomPercent, 250);
+    EXPECT_EQ(parsed.request->offsetX, -7);
+    EXPECT_EQ(parsed.request->offsetY, 12);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--zoom", "9"}, {"--zoom", "1601"}, {"--zoom", "1e2"},
+          {"--offset", "3"}, {"--offset", "3,"}, {"--offset", ",3"}, {"--offset", "1,2,3"},
+          {"--offset", "10001,0"}}) {
+        std::vector<std::string> args = bad;
+        args.insert(args.end(), {"screen", "in.jpg", "out"});
+        EXPECT_FALSE(ParseConvertArgs(args).request) << bad[0] << " " << bad[1];
+    }
+}
 
 TEST(PictureOptions, AbsentWithoutAnyOfThem)
 {
@@ -181,6 +205,70 @@ TEST_F(ConvertPicture, FitInsideLeavesTheRestWhite)
     EXPECT_EQ(BlackShare({"--fit", "fill"}, square), 1.0);
 }
 
+// A 224 x 64 picture, its left half black: where the black lands on the
+// 112 x 64 page for each fit, zoom and offset, worked out by hand.
+struct PlacementCase {
+    const char* name;
+    std::vector<std::string> options;
+    int left, top, right, bottom;  // the black rectangle on the page, inclusive
+};
+
+class Placements : public ConvertPicture, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placements, PutTheBlackHalfWhereExpected)
+{
+    QImage half(224, 64, QImage::Format_RGB32);
+    half.fill(Qt::white);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x)
+            half.setPixelColor(x, y, Qt::black);
+    const std::string input = Save(half, "half.png");
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"--threshold", "128", "screen", input, Path("out.scr")});
+    std::ostringstream out, err;
+    ASSERT_EQ(RunConvert(args, out, err), kConvertOk) << err.str();
+    const PhoneFileContents file = ReadPhoneFile(Path("out.scr"));
+    const PlacementCase& c = GetParam();
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x) {
+            const bool black = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+            wrong += (file.black[static_cast<std::size_t>(y * 112 + x)] != 0) != black;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, Placements,
+    testing::Values(
+        // Half size, 112 x 32 from row 16.
+        PlacementCase{"Inside", {"--fit", "inside"}, 0, 16, 55, 47},
+        // Full height: the middle 112 columns, from picture column 56.
+        PlacementCase{"Fill", {"--fit", "fill"}, 0, 0, 55, 63},
+        PlacementCase{"Stretch", {"--fit", "stretch"}, 0, 0, 55, 63},
+        PlacementCase{"Actual", {"--fit", "actual"}, 0, 0, 111, 63},
+        // Page column u shows picture column 56 + u - 10.
+        PlacementCase{"FillMovedRight", {"--fit", "fill", "--offset", "10,0"}, 0, 0, 65, 63},
+        // u shows 79 + u / 2: black up to u = 65.
+        PlacementCase{"FillZoomedMoved", {"--fit", "fill", "--zoom", "200", "--offset", "10,0"},
+                      0, 0, 65, 63},
+        // u shows u + 100, row v shows v - 10 (rows 0 to 9 off the picture).
+        PlacementCase{"ActualMovedUpLeft", {"--fit", "actual", "--offset", "-100,10"}, 0, 10, 11, 63},
+        // Half of Inside's size about the centre: columns 28 to 83, rows 24
+        // to 39, the left half of it black.
+        PlacementCase{"InsideHalved", {"--fit", "inside", "--zoom", "50"}, 28, 24, 55, 39}),
+    [](const testing::TestParamInfo<PlacementCase>& param) { return param.param.name; });
+
+TEST_F(ConvertPicture, PhotoWithoutOptionsTakesTheDefaults)
+{
+    // Before, a JPEG without picture options was an unknown extension; by
+    // the exact-black rule this grey would be all white. Fit inside: 96 x 64
+    // of the page, dithered on grey levels: 20 of 255 leaves 7.8 % white.
+    const std::string dark =
+        Save(Filled(300, 200, QColor(20, 20, 20), QImage::Format_RGB32), "dark.jpg");
+    EXPECT_NEAR(BlackShare({}, dark), 96.0 / 112 * (1 - 20.0 / 255), 0.02);
+}
+
 TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
 {
     std::ofstream(Path("junk.png")) << "not a picture";
@@ -200,5 +288,95 @@ TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     }
 }
+
+#ifndef _WIN32
+// The converter starts without Qt or its ICU: its whole list of libraries.
+TEST(ConvertProgram, LoadsNoQt)
+{
+    FILE* pipe = ::popen(("ldd '" TAMVERO_CONVERT_EXE "'"), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string libraries;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        libraries += buffer;
+    ASSERT_EQ(::pclose(pipe), 0) << libraries;
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libicu"), std::string::npos) << libraries;
+}
+
+// A 15000 x 15000 black PNG (225 MB of pixels, written here a row at a time
+// through zlib) converts in a child limited to 128 MB of address space:
+// no full-size copy can exist.
+TEST_F(ConvertPicture, HugePngFitsInBoundedMemory)
+{
+    constexpr std::uint32_t kSide = 15000;
+    const std::string input = Path("huge.png");
+    {
+        std::ofstream png(input, std::ios::binary);
+        const auto put32 = [](std::string& out, std::uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.push_back(static_cast<char>(v >> shift));
+        };
+        const auto chunk = [&](const char* type, const std::string& data) {
+            std::string bytes;
+            put32(bytes, static_cast<std::uint32_t>(data.size()));
+            bytes += std::string(type, 4) + data;
+            const auto* p = reinterpret_cast<const Bytef*>(bytes.data()) + 4;
+            put32(bytes, static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(bytes.size() - 4))));
+            png.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+        png.write("\x89PNG\r\n\x1a\n", 8);
+        std::string header;
+        put32(header, kSide);
+        put32(header, kSide);
+        header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
+        chunk("IHDR", header);
+        z_stream z{};
+        ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+        std::vector<Bytef> row(kSide + 1, 0), out(1 << 16);
+        std::string idat;
+        for (std::uint32_t y = 0; y <= kSide; ++y) {
+            z.next_in = row.data();
+            z.avail_in = y < kSide ? static_cast<uInt>(row.size()) : 0;
+            int status = Z_OK;
+            do {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                status = deflate(&z, y < kSide ? Z_NO_FLUSH : Z_FINISH);
+                idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+            } while (z.avail_out == 0 || (y == kSide && status != Z_STREAM_END));
+        }
+        deflateEnd(&z);
+        chunk("IDAT", idat);
+        chunk("IEND", "");
+    }
+    const std::string output = Path("huge.scr");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{128u << 20, 128u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::alarm(60);
+        ::execl(TAMVERO_CONVERT_EXE, TAMVERO_CONVERT_EXE, "--fit", "inside", "screen",
+                input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // A 64 x 64 black square in the middle of the 112 x 64 page.
+    const PhoneFileContents file = ReadPhoneFile(output);
+    int black = 0, outside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x) {
+            const bool isBlack = file.black[static_cast<std::size_t>(y * 112 + x)] != 0;
+            black += isBlack;
+            outside += isBlack && (x < 24 || x >= 88);
+        }
+    EXPECT_EQ(black, 64 * 64);
+    EXPECT_EQ(outside, 0);
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The streaming reduction: rows in any order and any of the eight
+// orientations land where the picture is seen; zoom and offset place it as
+// worked out by hand; and a framing scaled from a kept intermediate gives
+// the bytes a fresh decoding for it would.
+#include "ReducedPicture.h"
+
+#include "SyntheticPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tamvero;
+
+namespace {
+
+std::vector<int> Greys(const ScaledPicture& page) { return {page.grey.begin(), page.grey.end()}; }
+
+// The stored picture 3 wide, 2 high:  a b c / d e f.
+constexpr int a = 10, b = 20, c = 30, d = 40, e = 50, f = 60;
+
+struct OrientationCase {
+    const char* name;
+    Orientation orientation;
+    int width, height;          // as seen
+    std::vector<int> upright;   // as seen, row by row
+};
+
+class Orientations : public testing::TestWithParam<OrientationCase> {};
+
+TEST_P(Orientations, TurnTheRowsAsTheTagSays)
+{
+    const OrientationCase& t = GetParam();
+    ReducingSink sink(t.width, t.height, {Fit::Actual});
+    sink.Begin({3, 2, PixelFormat::Grey, t.orientation}, 1);
+    // Bottom row first: the order rows arrive in does not matter.
+    const std::uint8_t bottom[] = {d, e, f}, top[] = {a, b, c};
+    sink.Row(1, bottom);
+    sink.Row(0, top);
+    ASSERT_TRUE(sink.Complete());
+    const ReducedPicture reduced = sink.Take();
+    EXPECT_EQ(reduced.pictureWidth, t.width);
+    EXPECT_EQ(reduced.pictureHeight, t.height);
+    EXPECT_EQ(Greys(ScaleReduced(reduced, t.width, t.height, {Fit::Actual})), t.upright);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exif, Orientations,
+    testing::Values(
+        OrientationCase{"Normal", Orientation::Normal, 3, 2, {a, b, c, d, e, f}},
+        OrientationCase{"MirrorHorizontal", Orientation::MirrorHorizontal, 3, 2, {c, b, a, f, e, d}},
+        OrientationCase{"Rotate180", Orientation::Rotate180, 3, 2, {f, e, d, c, b, a}},
+        OrientationCase{"MirrorVertical", Orientation::MirrorVertical, 3, 2, {d, e, f, a, b, c}},
+        OrientationCase{"Transpose", Orientation::Transpose, 2, 3, {a, d, b, e, c, f}},
+        OrientationCase{"Rotate90", Orientation::Rotate90, 2, 3, {d, a, e, b, f, c}},
+        OrientationCase{"Transverse", Orientation::Transverse, 2, 3, {f, c, e, b, d, a}},
+        OrientationCase{"Rotate270", Orientation::Rotate270, 2, 3, {c, f, b, e, a, d}}),
+    [](const testing::TestParamInfo<OrientationCase>& param) { return param.param.name; });
+
+TEST(ReducingSink, DecodedSmallerAndTurned)
+{
+    // Stored 16 x 8, its left half black, turned a quarter clockwise: seen
+    // 8 x 16 with the black half on top. On a 1 x 2 page each cell may take
+    // 2 x 2 stored pixels, so the decoder may deliver 8 x 4.
+    ReducingSink sink(1, 2, {Fit::Stretch});
+    const PictureInfo info{16, 8, PixelFormat::Grey, Orientation::Rotate90};
+    ASSERT_EQ(sink.MaxReduction(info), 2);
+    sink.Begin(info, 2);
+    const std::uint8_t row[] = {0, 0, 0, 0, 255, 255, 255, 255};
+    for (int y = 0; y < 4; ++y)
+        sink.Row(y, row);
+    EXPECT_EQ(Greys(ScaleReduced(sink.Take(), 1, 2, {Fit::Stretch})), (std::vector<int>{0, 255}));
+}
+
+TEST(ReducingSink, InterlacedPassesGiveTheSameAsWholeRows)
+{
+    const PixelBuffer picture =
+        synthetic::Grey(13, 11, [](int x, int y) { return static_cast<std::uint8_t>(x * 19 + y * 7); });
+    const Framing framing{Fit::Stretch};
+    ReducingSink sink(5, 4, framing);
+    sink.Begin({13, 11, PixelFormat::Grey, Orientation::Normal}, 1);
+    // Even columns of every row first, then the odd ones.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 10; y >= 0; --y) {
+            std::vector<std::uint8_t> pixels;
+            for (int x = pass; x < 13; x += 2)
+                pixels.push_back(picture.bytes[static_cast<std::size_t>(y * 13 + x)]);
+            sink.Pixels(y, pass, 2, static_cast<int>(pixels.size()), pixels.data());
+        }
+    ASSERT_TRUE(sink.Complete());
+    EXPECT_EQ(Greys(ScaleReduced(sink.Take(), 5, 4, framing)),
+              Greys(ScaleToArea(picture, 5, 4, Fit::Stretch)));
+}
+
+struct FramingCase {
+    const char* name;
+    int pictureWidth, pictureHeight;
+    std::vector<std::pair<int, int>> black;  // the picture's black pixels, the rest white
+    int pageWidth, pageHeight;
+    Framing framing;
+    std::vector<std::pair<int, int>> pageBlack;  // worked out by hand
+    int coveredLeft, coveredTop, coveredRight, coveredBottom;  // inclusive
+};
+
+class Framings : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framings, PlaceThePictureFromTheFit)
+{
+    const FramingCase& t = GetParam();
+    const PixelBuffer picture = synthetic::Grey(t.pictureWidth, t.pictureHeight, [&](int x, int y) {
+        for (const auto& [bx, by] : t.black)
+            if (bx == x && by == y)
+                return std::uint8_t{0};
+        return std::uint8_t{255};
+    });
+    const ScaledPicture page = ScaleReduced(
+        ReducePicture(picture, t.pageWidth, t.pageHeight, t.framing), t.pageWidth,
+        t.pageHeight, t.framing);
+    for (int y = 0; y < t.pageHeight; ++y)
+        for (int x = 0; x < t.pageWidth; ++x) {
+            bool black = false;
+            for (const auto& [bx, by] : t.pageBlack)
+                black = black || (bx == x && by == y);
+            const std::size_t at = static_cast<std::size_t>(y * t.pageWidth + x);
+            EXPECT_EQ(page.grey[at], black ? 0 : 255) << x << "," << y;
+            const bool covered = x >= t.coveredLeft && x <= t.coveredRight && y >= t.coveredTop &&
+                                 y <= t.coveredBottom;
+            EXPECT_EQ(page.covered[at], covered ? 1 : 0) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, Framings,
+    testing::Values(
+        // Moved 3 right and 1 down: the corner pixel follows, the strips
+        // it left are not the picture's.
+        FramingCase{"ActualMoved", 8, 4, {{0, 0}}, 8, 4, {Fit::Actual, 100, 3, 1}, {{3, 1}}, 3, 1, 7, 3},
+        // Twice the size about the page's centre (x = 4): page pixels 0 and
+        // 1 show picture column 2 (2 to 2.5, 2.5 to 3).
+        FramingCase{"ActualZoomed", 8, 1, {{2, 0}}, 8, 1, {Fit::Actual, 200, 0, 0}, {{0, 0}, {1, 0}}, 0, 0, 7, 0},
+        // A 4 x 4 black picture, at (2, 2) by the fit, at half its size
+        // about the page's centre: 2 x 2 at (3, 3).
+        FramingCase{"InsideHalved", 4, 4,
+                    {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1},
+                     {0, 2}, {1, 2}, {2, 2}, {3, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}},
+                    8, 8, {Fit::Inside, 50, 0, 0}, {{3, 3}, {4, 3}, {3, 4}, {4, 4}}, 3, 3, 4, 4},
+        // Fill cuts columns 2 to 5 of an 8 x 4 picture onto a 4 x 4 page;
+        // moved 2 left it shows columns 4 to 7: black column 6 at page
+        // column 2.
+        FramingCase{"FillMovedLeft", 8, 4, {{6, 0}, {6, 1}, {6, 2}, {6, 3}}, 4, 4,
+                    {Fit::Fill, 100, -2, 0}, {{2, 0}, {2, 1}, {2, 2}, {2, 3}}, 0, 0, 3, 3}),
+    [](const testing::TestParamInfo<FramingCase>& param) { return param.param.name; });
+
+// A picture with detail everywhere, larger than the page by a factor of 10.
+PixelBuffer Busy(int width, int height)
+{
+    return synthetic::Grey(width, height, [](int x, int y) {
+        return static_cast<std::uint8_t>((x * 7919 + y * 104729 + x * y) % 251);
+    });
+}
+
+TEST(ReducedPicture, KeptCellsGiveTheBytesOfAFreshDecoding)
+{
+    const PixelBuffer picture = Busy(1200, 700);
+    const Framing start{Fit::Fill};
+    const ReducedPicture kept = ReducePicture(picture, 112, 64, start);
+    for (const Framing& next : {Framing{Fit::Fill, 100, 20, 0}, Framing{Fit::Fill, 150, 5, -3},
+                                Framing{Fit::Fill, 190, -30, 10}, Framing{Fit::Inside},
+                                Framing{Fit::Stretch, 120, 0, 0}}) {
+        SCOPED_TRACE(next.zoomPercent);
+        ASSERT_TRUE(HoldsDetailFor(kept, 112, 64, next));
+        EXPECT_EQ(ScaleReduced(kept, 112, 64, next).grey,
+                  ScaleReduced(ReducePicture(picture, 112, 64, next), 112, 64, next).grey);
+    }
+    // Twice the size and more needs finer cells than these.
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 200, 0, 0}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Actual}));
+}
+
+TEST(ReducedPicture, StaysSmallWhateverThePictureSize)
+{
+    for (const Framing& framing :
+         {Framing{Fit::Inside}, Framing{Fit::Fill}, Framing{Fit::Stretch}, Framing{Fit::Actual},
+          Framing{Fit::Fill, kMaxZoomPercent, 0, 0}, Framing{Fit::Fill, kMinZoomPercent, 0, 0}}) {
+        const CellGrid grid = PlanCells(15000, 15000, 112, 64, framing);
+        SCOPED_TRACE(framing.zoomPercent);
+        EXPECT_LE(grid.columns, 16 * 112);
+        EXPECT_LE(grid.rows, 16 * 64);
+        EXPECT_GT(grid.columns, 0);
+    }
+}
+
+TEST(ReducedPicture, FlatToneSurvivesLargeCells)
+{
+    const PixelBuffer flat = synthetic::Flat(3001, 2003, 128);
+    const ScaledPicture page =
+        ScaleReduced(ReducePicture(flat, 112, 64, {Fit::Fill}), 112, 64, {Fit::Fill});
+    EXPECT_EQ(Greys(page), std::vector<int>(112 * 64, 128));
+}
+
+}  // namespace
