@@ -89,13 +89,16 @@ std::pair<int, int> CellsRead(const std::vector<Footprint>& footprints)
 }
 
 // Zooms are grouped by powers of two, so that a zoom within the group reuses
-// the cells: the level is the largest power of two up to the zoom, and the
-// cells, a quarter of a page pixel at the level, are a quarter to a half of
-// one at any zoom of the group.
+// the cells, which are a quarter of a page pixel at the group's level. The
+// fit's own group reaches from half to twice its size (level 1), so that
+// zooming either way from it starts from the cells already decoded; above
+// it the groups are 2 to 4 times (level 2), 4 to 8, ...; below, a quarter
+// to a half (level 1/2), ... A page pixel then spans 2 to 8 cells each way.
 double ZoomLevel(int zoomPercent)
 {
     const double zoom = std::max(zoomPercent, 1) / 100.0;
-    return std::exp2(std::floor(std::log2(zoom) + 1e-9));
+    const double below = std::floor(std::log2(zoom) + 1e-9);
+    return std::exp2(zoom >= 1 ? below : std::min(below + 1, 0.0));
 }
 
 int PowerOfTwoAtMost(int n)
@@ -156,12 +159,12 @@ CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageH
     CheckPage(pageWidth, pageHeight);
     const CellSizes cells = CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
     const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
-    // What the page reads, and half a page of picture around it.
+    // What the page reads, and a quarter of a page of picture around it.
     const auto keep = [](const AxisMapping& axis, int pictureSize, int pageSize, int cell) {
         const std::pair<int, int> read = CellsRead(Footprints(axis, pictureSize, cell));
         if (read.first == read.second)
             return read;
-        const double margin = pageSize * axis.step / 2 / cell;
+        const double margin = pageSize * axis.step / 4 / cell;
         const int first = std::max(0, read.first - static_cast<int>(std::ceil(margin)));
         const int end = std::min(CellCount(pictureSize, cell),
                                  read.second + static_cast<int>(std::ceil(margin)));

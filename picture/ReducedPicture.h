@@ -72,10 +72,10 @@ struct CellGrid {
 
 // The grid a framing is decoded into: cells of at most a quarter of a page
 // pixel each way at the framing's zoom level (zooms are grouped by powers of
-// two from 100 %: 100 to 199 is one group, 200 to 399 the next, 50 to 99 the
-// one before), kept for the part of the picture on the page and half a page
-// around it, so that a drag or a zoom within the group is scaled from the
-// same cells.
+// two: 50 to 199 % is the fit's group, 200 to 399 the next, 25 to 49 the one
+// below), kept for the part of the picture on the page and a quarter of a
+// page around it, so that a drag or a zoom within the group is scaled from
+// the same cells.
 CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
                    const Framing& framing);
 

@@ -165,15 +165,17 @@ TEST(ReducedPicture, KeptCellsGiveTheBytesOfAFreshDecoding)
     const Framing start{Fit::Fill};
     const ReducedPicture kept = ReducePicture(picture, 112, 64, start);
     for (const Framing& next : {Framing{Fit::Fill, 100, 20, 0}, Framing{Fit::Fill, 150, 5, -3},
-                                Framing{Fit::Fill, 190, -30, 10}, Framing{Fit::Inside},
-                                Framing{Fit::Stretch, 120, 0, 0}}) {
+                                Framing{Fit::Fill, 190, -12, 6}, Framing{Fit::Fill, 60, 3, 0},
+                                Framing{Fit::Inside}, Framing{Fit::Stretch, 120, 0, 0}}) {
         SCOPED_TRACE(next.zoomPercent);
         ASSERT_TRUE(HoldsDetailFor(kept, 112, 64, next));
         EXPECT_EQ(ScaleReduced(kept, 112, 64, next).grey,
                   ScaleReduced(ReducePicture(picture, 112, 64, next), 112, 64, next).grey);
     }
-    // Twice the size and more needs finer cells than these.
+    // Twice the size and more needs finer cells than these; far less wants
+    // coarser ones.
     EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 200, 0, 0}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 40, 0, 0}));
     EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Actual}));
 }
 
