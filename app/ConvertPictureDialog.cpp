@@ -10,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,9 +67,15 @@ QString ConvertPictureDialog::FileFilter()
     // The dialog shows the description, whose list is in lower case; it
     // matches by the last parenthesised list, which spells out both cases of
     // each letter, since file names here are case-sensitive (PHOTO.JPG).
+    // The formats the decoders read, the same as the converter's: a file
+    // the dialog offers is one the panel can open.
+    QStringList extensions;
+    for (const tamvero::PictureFormatInfo& format : tamvero::AvailablePictureFormats())
+        for (const std::string& extension : format.extensions)
+            extensions << QString::fromStdString(extension);
+    extensions.sort();
     QStringList shown, matched;
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        const QString extension = QString::fromLatin1(format).toLower();
+    for (const QString& extension : extensions) {
         shown << QStringLiteral("*.") + extension;
         QString pattern = QStringLiteral("*.");
         for (const QChar c : extension)

@@ -45,8 +45,8 @@ public:
     // image in memory (PictureLoader::FromImage), for the panel's page size.
     using Source = PictureLoader::Reduce;
 
-    // The open dialog's filter: every format the image reader has here, in
-    // any letter case, e.g. "Pictures (*.bmp *.gif *.jpeg *.jpg *.png ...)".
+    // The open dialog's filter: every format the picture decoders read, in
+    // any letter case, e.g. "Pictures (*.bmp *.dib *.gif *.jpeg *.jpg ...)".
     static QString FileFilter();
 
     // For a width x height page. Starts reading the picture for the default

@@ -43,7 +43,9 @@ void DitherWorker::Cancel()
 bool DitherWorker::Pending() const
 {
     const std::lock_guard lock(mutex_);
-    return latest_ != 0 && finished_ != latest_;
+    // A finished result waits in result_ until `ready` (or Wait) hands it
+    // over: till then the panel still shows the stand-in.
+    return latest_ != 0 && (finished_ != latest_ || !result_.empty());
 }
 
 std::optional<std::vector<std::uint8_t>> DitherWorker::Wait()
@@ -57,7 +59,9 @@ std::optional<std::vector<std::uint8_t>> DitherWorker::Wait()
     // Handed over here: Deliver, already queued, finds nothing new.
     ++latest_;
     finished_ = latest_;
-    return std::move(result_);
+    std::vector<std::uint8_t> result = std::move(result_);
+    result_.clear();
+    return result;
 }
 
 void DitherWorker::Run()

@@ -179,8 +179,10 @@ void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
 {
     const QString filter = ConvertPictureDialog::FileFilter();
     QVERIFY2(filter.startsWith(QLatin1String("Pictures (*.bmp ")), qPrintable(filter));
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        QVERIFY2(filter.contains("*." + format), format.constData());
+    // Only what the decoders read: Qt's image plugins (ICO, XPM, ...) are
+    // not the panel's readers.
+    for (const char* unread : {"*.ico", "*.xpm", "*.svg"})
+        QVERIFY2(!filter.contains(QLatin1String(unread)), unread);
     // The formats the README promises, offered on every system that has
     // them, whether or not a plugin is there: a missing one fails. WebP and
     // TIFF are not in the Windows build.
@@ -222,13 +224,16 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
                  QStringLiteral("A photo: tone and detail"));
         QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
         // The first preview is on the page and the handset already: the
-        // fast stand-in, then the best result in its place.
+        // fast stand-in, then the best result in its place (which may have
+        // come before the panel was handed over).
         const std::vector<std::uint8_t> first = Pixels(*window_);
         QVERIFY(first != blank);
         CompareViews(*window_, kScreenPage);
         QTRY_VERIFY(!panel->Refining());
         const std::vector<std::uint8_t> best = Pixels(*window_);
-        QVERIFY(best != first);
+        tamvero::OneBitOptions standIn = panel->Options();
+        standIn.method = tamvero::DitherMethod::FloydSteinberg;
+        QVERIFY(best != tamvero::Dither(panel->Page(), standIn));
         QVERIFY(best == panel->Result());
         CompareViews(*window_, kScreenPage);
 
