@@ -1,8 +1,8 @@
 // JPEG through libjpeg-turbo, reduced by 8/M while it is decoded (the DCT's
 // own scaling), rows straight to the sink. At 1/8 a progressive file is
-// decoded from its DC scans alone, which carry all that size needs; the rest
-// of the file is still read to its end marker, so a cut file fails at every
-// size.
+// decoded without the AC scans that size does not use, and after the last
+// row the page wants the decode stops; either way the rest of the file is
+// still walked to its end marker, so a cut file fails at every size.
 #include "Decoders.h"
 #include "JpegDecoder.h"
 
@@ -41,14 +41,14 @@ enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
 // scales up by a larger DCT (the chroma of a subsampled file) keep theirs.
 // Every other byte goes through unchanged, so a cut file still ends early
 // and a damaged scan still fails.
-class DcScanFilter {
+class ScanFilter {
 public:
     // Starts inside the first scan's entropy-coded data (a DC scan: they
     // come first), `pending` being the bytes already read from the file up
     // to `offset`. `keepAc` says by component identifier whose AC scans
     // stay.
-    DcScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
-                 const std::array<bool, 256>& keepAc)
+    ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
+               const std::array<bool, 256>& keepAc)
         : input_(input),
           offset_(offset),
           raw_(kChunkBytes),
@@ -228,9 +228,9 @@ struct Decoder {
     Failure failure = Failure::None;
     std::exception_ptr thrown;  // by our own code inside a libjpeg callback
     DecodeInput* input = nullptr;
-    std::uint64_t offset = 0;              // of the file's first byte not yet in `buffer`
-    bool buffered = false;                 // decoding the DC scans only
-    std::unique_ptr<DcScanFilter> filter;  // between the file and libjpeg, when set
+    std::uint64_t offset = 0;            // of the file's first byte not yet in `buffer`
+    bool buffered = false;               // decoding the DC scans only
+    std::unique_ptr<ScanFilter> filter;  // between the file and libjpeg, when set
     std::array<JOCTET, kChunkBytes> buffer{};
 
     // jpeg_create_decompress zeroes all but `err` and `client_data`, and
@@ -495,14 +495,14 @@ bool DeliverRows(Decoder& d, RowSink& sink)
 }
 
 // After the last wanted row: the rest of the file walked to its end marker
-// without decoding it (see DcScanFilter), so that a cut file still fails.
+// without decoding it (see ScanFilter), so that a cut file still fails.
 void ReadToEndWithoutDecoding(Decoder& d)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (jpeg_input_complete(&cinfo) || cinfo.unread_marker == 0xD9)
         return;
-    DcScanFilter tail(*d.input, d.offset,
-                      std::span(d.source.next_input_byte, d.source.bytes_in_buffer), {});
+    ScanFilter tail(*d.input, d.offset,
+                    std::span(d.source.next_input_byte, d.source.bytes_in_buffer), {});
     tail.StartInDroppedData(cinfo.unread_marker);
     while (tail.Fill(d.buffer) > 0) {
     }
@@ -510,7 +510,7 @@ void ReadToEndWithoutDecoding(Decoder& d)
         d.input->CutShort();
 }
 
-// Progressive at 1/8: the scans that size uses (see DcScanFilter), which
+// Progressive at 1/8: the scans that size uses (see ScanFilter), which
 // give the same bytes as the full decode.
 void DecodeDcScans(Decoder& d, RowSink& sink)
 {
@@ -521,7 +521,7 @@ void DecodeDcScans(Decoder& d, RowSink& sink)
         if (component.DCT_scaled_size > 1)
             keepAc[static_cast<std::size_t>(component.component_id & 0xFF)] = true;
     }
-    d.filter = std::make_unique<DcScanFilter>(
+    d.filter = std::make_unique<ScanFilter>(
         *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer), keepAc);
     d.source.bytes_in_buffer = 0;
     // Block smoothing would make up AC terms from the neighbours' DC where

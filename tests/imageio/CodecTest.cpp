@@ -375,13 +375,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegScaled,
                              return param.param.name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Kinds, JpegProgressive,
-                         testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
-                                         JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
-                                         JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1}),
-                         [](const testing::TestParamInfo<JpegCase>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JpegProgressive,
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+                    JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
+                    JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
+                    JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3}),
+    [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // An APP1 segment holding an EXIF block whose first directory has the
 // orientation entry, in either byte order.
