@@ -188,12 +188,29 @@ constexpr int kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
 void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed)
 {
     const auto isFixed = [&](int x, int y) { return fixed[Size(y) * Size(width) + Size(x)] != 0; };
+    // A pixel whose surroundings have not changed since it last found no
+    // gain would find none again: it is skipped, which saves most of the
+    // work after the first passes and changes nothing in the result. Its
+    // moves read the windows within kRadius + 1 of it, and those read the
+    // pixels within kRadius of them.
+    constexpr int kReach = 2 * kRadius + 1;
+    std::vector<std::uint8_t> dirty(Size(width) * Size(height), 1);
+    const auto touch = [&](const Change* changes, int count) {
+        for (int i = 0; i < count; ++i)
+            for (int v = std::max(0, changes[i].y - kReach);
+                 v <= std::min(height - 1, changes[i].y + kReach); ++v)
+                for (int u = std::max(0, changes[i].x - kReach);
+                     u <= std::min(width - 1, changes[i].x + kReach); ++u)
+                    dirty[Size(v) * Size(width) + Size(u)] = 1;
+    };
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         bool changed = false;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                if (isFixed(x, y))
+                std::uint8_t& mark = dirty[Size(y) * Size(width) + Size(x)];
+                if (isFixed(x, y) || mark == 0)
                     continue;
+                mark = 0;
                 const int d = search.White(x, y) != 0 ? -1 : 1;
                 Change best[2] = {{x, y, d}, {x, y, 0}};
                 int bestCount = 1;
@@ -225,6 +242,7 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                 }
                 if (bestDelta < -kMinGain) {
                     search.Apply(best, bestCount);
+                    touch(best, bestCount);
                     changed = true;
                 }
             }

@@ -57,6 +57,28 @@ BENCHMARK(BM_Dither)
     ->Arg(static_cast<int>(DitherMethod::Ordered))
     ->Unit(benchmark::kMicrosecond);
 
+// The tone-and-detail search on a page of each size the photos go to, at
+// three details: the panel's stand-in is shown meanwhile.
+void BM_BestPage(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const ScaledPicture page = ScaleToArea(Photo(750, 500), w, h, Fit::Fill);
+    OneBitOptions options;
+    options.method = DitherMethod::Best;
+    options.detail = static_cast<int>(state.range(2));
+    if (ChosenMethod(page, options) != DitherMethod::Best)
+        state.SkipWithError("the picture was taken for a drawing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Dither(page, options));
+}
+BENCHMARK(BM_BestPage)
+    ->ArgNames({"w", "h", "detail"})
+    ->Args({112, 64, 0})
+    ->Args({112, 64, kDefaultDetail})
+    ->Args({112, 64, kDetailLimit})
+    ->Args({72, 28, kDefaultDetail})
+    ->Unit(benchmark::kMillisecond);
+
 // From the size a 6000 x 4000 JPEG is decoded at (an eighth), and from the
 // full size, as a PNG of that size is.
 void BM_ScaleToArea(benchmark::State& state)
