@@ -82,7 +82,10 @@ PictureLoader::~PictureLoader()
 bool PictureLoader::Want(const Framing& framing)
 {
     if (kept_ && tamvero::HoldsDetailFor(*kept_, width_, height_, framing)) {
-        pending_.reset();  // what was waiting is superseded
+        // What is being read or waiting is wanted no more.
+        pending_.reset();
+        if (thread_ != nullptr)
+            cancel_->store(true);
         return true;
     }
     if (thread_ != nullptr)
@@ -101,6 +104,10 @@ void PictureLoader::Cancel()
 
 void PictureLoader::Start(const Framing& framing)
 {
+    if (thread_ != nullptr) {  // one read at a time: this one next
+        pending_ = framing;
+        return;
+    }
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     progress_->store(0);
     const int generation = ++generation_;
@@ -145,20 +152,23 @@ void PictureLoader::Finished(std::optional<ReducedPicture> reduced, const QStrin
     delete thread_;
     thread_ = nullptr;
     if (wasCancelled) {
-        pending_.reset();
+        // Escape forgets what waits; a wish after it is read now.
+        if (pending_) {
+            const Framing next = *pending_;
+            pending_.reset();
+            Start(next);
+            return;
+        }
         emit cancelled();
     } else if (!error.isEmpty()) {
         pending_.reset();
         emit failed(error);
     } else {
         kept_ = std::move(reduced);
-        if (pending_ && !tamvero::HoldsDetailFor(*kept_, width_, height_, *pending_)) {
-            const Framing next = *pending_;
-            pending_.reset();
-            emit loaded(framing);
-            Start(next);
-            return;
-        }
+        // The read for what was asked meanwhile starts before anyone hears
+        // of this one, so that a Want from a listener queues behind it.
+        if (pending_ && !tamvero::HoldsDetailFor(*kept_, width_, height_, *pending_))
+            Start(*pending_);
         pending_.reset();
         emit loaded(framing);
     }

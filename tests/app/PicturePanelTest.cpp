@@ -105,6 +105,7 @@ private slots:
     void escapeStopsTheRead_data();
     void escapeStopsTheRead();
     void refitsWithoutReadingAgain();
+    void readsOnlyWhatIsStillWanted();
     void keysMoveAndZoomThePicture_data();
     void keysMoveAndZoomThePicture();
     void dragOnThePadMovesThePicture();
@@ -208,6 +209,38 @@ void PicturePanelTest::refitsWithoutReadingAgain()
     QVERIFY(Settled(panel));
     QCOMPARE(gate->reads.load(), 2);
     QCOMPARE(panel.ShownFraming().zoomPercent, 200);
+}
+
+// A read for a zoom is dropped when the zoom goes back to what was read;
+// zooms asked for during a read are read after it, the last one shown.
+void PicturePanelTest::readsOnlyWhatIsStillWanted()
+{
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    const std::vector<std::uint8_t> first = panel.Result();
+    panel.ZoomPicture(24);  // 800 %: read again, held
+    QVERIFY(QTest::qWaitFor([&] { return gate->reads == 2; }));
+    panel.ZoomPicture(-24);  // back: from what was read, at once
+    QCOMPARE(panel.ShownFraming().zoomPercent, 100);
+    QVERIFY(panel.Result() == first);
+    QVERIFY(QTest::qWaitFor([&] { return !panel.Busy(); }));
+    QVERIFY(gate->sawCancel);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.ShownFraming().zoomPercent, 100);
+
+    panel.ZoomPicture(16);  // 400 %, held
+    QVERIFY(QTest::qWaitFor([&] { return gate->reads == 3; }));
+    panel.ZoomPicture(8);  // 800 %, waits for that read
+    panel.MovePicture(3, 0);
+    QVERIFY(panel.ShownFraming().zoomPercent == 100);  // the result shown stays
+    gate->open = true;
+    QVERIFY(Settled(panel));
+    const Framing expected{tamvero::Fit::Inside, 800, 3, 0};
+    QVERIFY(panel.ShownFraming() == expected);
+    QCOMPARE(Find<QSlider>(panel, QStringLiteral("ZoomSlider"))->value(), 24);
 }
 
 void PicturePanelTest::keysMoveAndZoomThePicture_data()
