@@ -25,10 +25,6 @@ public:
     // dismissed it (the remembered name then stays as it was).
     std::optional<QString> Run();
 
-    // The name last chosen; empty before the first choice.
-    const QString& LastName() const { return lastName_; }
-    const QString& Filter() const { return filter_; }
-
 private:
     QWidget* parent_;
     QString objectName_;

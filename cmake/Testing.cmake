@@ -1,9 +1,11 @@
 # How a test joins the run. Every test carries one label, so a group runs on
 # its own (ctest --preset default -L window):
-#   unit        GoogleTest programs of the GUI-free layers and convert/
-#   suite       tests over the public BMP suite (TAMVERO_BMPSUITE; they fail
-#               when it is absent)
-#   window      Qt Test programs of tests/app, headless
+#   unit        GoogleTest programs of the GUI-free layers and the converter
+#               (tests/platform, messages, phonefiles, picture, drawing,
+#               imageio, convert), and of the Windows resources (tests/windows)
+#   suite       tests over the public BMP suite in tests/data/bmpsuite
+#               (TAMVERO_BMPSUITE); a missing suite fails them, as it should
+#   window      Qt Test programs of tests/app and tests/app/about, headless
 #   fuzz-seeds  the fuzz target run once over its seeds
 #
 # To add a test program, build the executable as usual, then register it:

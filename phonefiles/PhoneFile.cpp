@@ -34,7 +34,7 @@ std::span<const std::uint8_t> PackPhoneFile(PhoneDocument& document, int frameCo
         throw std::invalid_argument("PackPhoneFile: frame count outside 0..255");
     const DocumentKind kind = document.kind();
     auto image = document.FileImage();
-    if (kind == DocumentKind::Screen || kind == DocumentKind::Menu)
+    if (HasFrameCount(kind))
         image[kFrameCountOffset] = static_cast<std::uint8_t>(frameCount);
 
     // Every data byte is recomputed; the screen's last byte is covered by no

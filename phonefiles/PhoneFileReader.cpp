@@ -12,8 +12,9 @@ namespace {
 // The header bytes that every file of a kind carries; the frame count, where
 // there is one, is left out of the comparison.
 template <typename Header>
-bool HeaderMatches(std::span<const std::uint8_t> bytes, bool hasFrameCount)
+bool HeaderMatches(std::span<const std::uint8_t> bytes, DocumentKind kind)
 {
+    const bool hasFrameCount = HasFrameCount(kind);
     const auto expected = Header{}.Bytes();
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (!(hasFrameCount && i == kFrameCountOffset) && bytes[i] != expected[i])
@@ -30,21 +31,21 @@ std::optional<DocumentKind> RecognisePhoneFile(std::span<const std::uint8_t> byt
             continue;
         switch (kind) {
         case DocumentKind::PictureMessage:
-            if (HeaderMatches<PictureMessageHeader>(bytes, false))
+            if (HeaderMatches<PictureMessageHeader>(bytes, kind))
                 return kind;
             break;
         case DocumentKind::OperatorLogo:
-            if (HeaderMatches<OperatorLogoHeader>(bytes, false))
+            if (HeaderMatches<OperatorLogoHeader>(bytes, kind))
                 return kind;
             break;
         case DocumentKind::Screen:
             // The final byte is covered by no pixel; a file that is not 0 there
             // would not come back byte for byte.
-            if (HeaderMatches<ScreenHeader>(bytes, true) && bytes.back() == 0)
+            if (HeaderMatches<ScreenHeader>(bytes, kind) && bytes.back() == 0)
                 return kind;
             break;
         case DocumentKind::Menu:
-            if (HeaderMatches<MenuHeader>(bytes, true))
+            if (HeaderMatches<MenuHeader>(bytes, kind))
                 return kind;
             break;
         }
@@ -60,7 +61,7 @@ std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> b
     const KindLayout layout = LayoutOf(*kind);
     PhoneFileContents contents;
     contents.kind = *kind;
-    if (*kind == DocumentKind::Screen || *kind == DocumentKind::Menu)
+    if (HasFrameCount(*kind))
         contents.frameCount = bytes[kFrameCountOffset];
     contents.black.resize(static_cast<std::size_t>(layout.width * layout.height));
     std::size_t index = 0;
