@@ -7,6 +7,15 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <qdrawutil.h>
+#include <QGroupBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -18,6 +27,64 @@ bool LoadFont(const QString& fileName)
     const QString path = QString::fromLatin1(kWineFonts) + fileName;
     return QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0;
 }
+
+// Qt's common style reads the arrows of a toolbar's or menu bar's extension
+// button, which QMenuBar's constructor asks for, leaving Qt to guess their
+// format; guessing loads every image plugin, a few milliseconds of a start-up
+// that never shows them. This gives the same pictures, read as the PNGs they
+// are; everything else is the platform's style.
+class StartUpStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        const bool rtl = (widget != nullptr ? widget->layoutDirection()
+                                            : QGuiApplication::layoutDirection()) ==
+                         Qt::RightToLeft;
+        QString name;
+        std::array<int, 3> sizes{};
+        if (pixmap == SP_ToolBarHorizontalExtensionButton) {
+            name = rtl ? QStringLiteral("toolbar-ext-h-rtl-%1") : QStringLiteral("toolbar-ext-h-%1");
+            sizes = {8, 16, 32};
+        } else if (pixmap == SP_ToolBarVerticalExtensionButton) {
+            name = QStringLiteral("toolbar-ext-v-%1");
+            sizes = {5, 10, 20};
+        } else {
+            return QProxyStyle::standardIcon(pixmap, option, widget);
+        }
+        QIcon icon;
+        for (const int size : sizes)
+            icon.addPixmap(QPixmap::fromImage(ReadResourceImage(
+                QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name.arg(size) +
+                    QStringLiteral(".png"),
+                "png")));
+        return icon;
+    }
+
+    // Fusion draws a group box's frame from a picture of its own, loaded by
+    // name with the format left to guess: the same plugin loading, at the
+    // first paint. The same picture and border, its format named.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameGroupBox || baseStyle()->name() != QLatin1String("fusion")) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        static const QPixmap frame = QPixmap::fromImage(ReadResourceImage(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png"));
+        constexpr int kTopMargin = 3;  // Fusion's, below the title
+        const auto* box = qobject_cast<const QGroupBox*>(widget);
+        const int top = box != nullptr && !box->isCheckable() && box->title().isEmpty()
+                            ? kTopMargin
+                            : std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                       option->fontMetrics.height()) +
+                                  kTopMargin;
+        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), frame);
+    }
+};
 
 }  // namespace
 
@@ -50,6 +117,7 @@ void SetUpWindowFont()
 void SetUpApplication()
 {
     RegisterResources();
+    QApplication::setStyle(new StartUpStyle(QStyleFactory::create(QApplication::style()->name())));
     // No display name: once one is set, Qt's X11 and Wayland windows append
     // it to every other title ("About . . . — name"), and each box's title
     // is to be its caption alone.

@@ -6,6 +6,13 @@
 
 PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filter,
                                QFileDialog::AcceptMode mode)
+    : PageFileDialog(
+          parent, std::move(objectName), [filter = std::move(filter)] { return filter; }, mode)
+{
+}
+
+PageFileDialog::PageFileDialog(QWidget* parent, QString objectName,
+                               std::function<QString()> filter, QFileDialog::AcceptMode mode)
     : parent_(parent),
       objectName_(std::move(objectName)),
       filter_(std::move(filter)),
@@ -24,7 +31,7 @@ std::optional<QString> PageFileDialog::Run()
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
         dialog_->setAcceptMode(mode_);
         dialog_->setFileMode(QFileDialog::AnyFile);
-        dialog_->setNameFilter(filter_);
+        dialog_->setNameFilter(filter_());
         // Enter on a typed name closes the dialog with the name completer's
         // list still up, and a completer shows its list again by itself when
         // a folder listing it waited for arrives, even with its dialog gone. A

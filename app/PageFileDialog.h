@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class PageFileDialog {
@@ -16,6 +17,10 @@ public:
     // before it replaces an existing file; an open dialog does not insist that
     // a typed name exists.
     PageFileDialog(QWidget* parent, QString objectName, QString filter,
+                   QFileDialog::AcceptMode mode);
+    // A filter that costs something to make (Import picture's asks Qt which
+    // formats it reads, which loads every image plugin) is made on first use.
+    PageFileDialog(QWidget* parent, QString objectName, std::function<QString()> filter,
                    QFileDialog::AcceptMode mode);
     // One dialog, one owner of its remembered name: neither copied nor moved.
     PageFileDialog(const PageFileDialog&) = delete;
@@ -28,7 +33,7 @@ public:
 private:
     QWidget* parent_;
     QString objectName_;
-    QString filter_;
+    std::function<QString()> filter_;
     QFileDialog::AcceptMode mode_;
     QString lastName_;
     QFileDialog* dialog_ = nullptr;  // owned by parent_

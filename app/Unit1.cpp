@@ -189,7 +189,8 @@ void TForm1::BuildLayout()
                                   QFileDialog::AcceptOpen);
 
     pictureDialog_.emplace(this, QStringLiteral("ImportPictureDialog"),
-                           ConvertPictureDialog::FileFilter(), QFileDialog::AcceptOpen);
+                           std::function<QString()>(&ConvertPictureDialog::FileFilter),
+                           QFileDialog::AcceptOpen);
     phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"), OpenFilter(),
                              QFileDialog::AcceptOpen);
     exportDialog_.emplace(this);
@@ -625,6 +626,9 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::About1Click()
 {
-    if (about_ != nullptr)
-        about_->exec();
+    // Built on first use: its labels' fonts and layout would only slow the
+    // window's first appearance.
+    if (about_ == nullptr)
+        about_ = new TForm2(this);
+    about_->exec();
 }

@@ -51,8 +51,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The About box that Help, About shows; the program entry creates it
-    // after this window.
+    // The About box that Help, About shows; without one, the window makes
+    // its own the first time.
     void SetAboutBox(TForm2* about) { about_ = about; }
     // Shows the window for the first time, centred on its screen.
     void ShowCentred();

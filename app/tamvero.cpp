@@ -1,11 +1,10 @@
 // The program entry: the application, its title, the main window Form1 (whose
-// creation selects "Черный"), the About box Form2 (hidden), then the event
-// loop until the main window closes.
+// creation selects "Черный"; it makes the About box Form2 when first asked),
+// then the event loop until the main window closes.
 
 #include "Application.h"
 #include "StandardStreams.h"
 #include "Unit1.h"
-#include "Unit2.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,10 +20,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     SetUpApplication();
 
-    TForm1 Form1;
-    TForm2 Form2(&Form1);
-    Form1.SetAboutBox(&Form2);
-
+    TForm1 Form1;  // the About box Form2 is made when it is first asked for
     Form1.ShowCentred();
     const int status = application.exec();
     // A picture copied with Edit, Copy lives in this process until Qt's

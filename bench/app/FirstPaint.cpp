@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -51,8 +52,10 @@ void SignalFirstPaint(int argc, char** argv)
     if (argc < 2)
         return;
     const int fd = std::atoi(argv[1]);
-    const char byte = 1;
-    if (write(fd, &byte, 1) != 1)
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double seconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+    if (write(fd, &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
         std::_Exit(3);
     close(fd);
 }

@@ -13,6 +13,7 @@ class QWidget;
 // pass. The watcher is a child of the window and goes with it.
 void WhenFirstPainted(QWidget* window, std::function<void()> painted);
 
-// A helper program started by the benchmark writes one byte to the file
-// descriptor named by its first argument when its window has been painted.
+// A helper program started by the benchmark writes the CPU time it has used
+// so far (all threads, seconds as a double) to the file descriptor named by
+// its first argument when its window has been painted.
 void SignalFirstPaint(int argc, char** argv);

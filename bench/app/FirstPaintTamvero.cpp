@@ -4,7 +4,6 @@
 #include "Application.h"
 #include "FirstPaint.h"
 #include "Unit1.h"
-#include "Unit2.h"
 
 #include <QApplication>
 
@@ -14,8 +13,6 @@ int main(int argc, char* argv[])
     SetUpApplication();
 
     TForm1 Form1;
-    TForm2 Form2(&Form1);
-    Form1.SetAboutBox(&Form2);
 
     WhenFirstPainted(&Form1, [argc, argv] {
         SignalFirstPaint(argc, argv);
