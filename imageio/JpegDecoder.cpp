@@ -465,9 +465,7 @@ void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, std::size_t width)
 }
 
 // The output pass: every row the sink wants, in order, up to the last one
-// it wants. The unwanted rows before that are decoded (libjpeg cannot skip
-// them cheaply in every mode) but not converted. Returns whether rows were
-// left undecoded at the end.
+// it wants. Returns whether rows were left undecoded at the end.
 bool DeliverRows(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -478,6 +476,15 @@ bool DeliverRows(Decoder& d, RowSink& sink)
     auto end = static_cast<int>(cinfo.output_height);
     while (end > 0 && !sink.WantsRow(end - 1))
         --end;
+    // The rows above the first wanted one are skipped: libjpeg-turbo then
+    // decodes only their entropy-coded data (of a baseline file), neither
+    // the inverse DCT nor the colours. Not in buffered-image mode, where it
+    // cannot skip.
+    int begin = 0;
+    while (begin < end && !sink.WantsRow(begin))
+        ++begin;
+    if (!cinfo.buffered_image && begin > 0)
+        Guarded(d, [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(begin)); });
     while (static_cast<int>(cinfo.output_scanline) < end) {
         const auto y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = samples.data();

@@ -332,6 +332,33 @@ public:
     static constexpr int kRows = 9;
 };
 
+// One that wants a band in the middle (a page moved down the picture): the
+// rows above it are skipped, not delivered, and the band is djpeg's.
+class MiddleRowsSink : public CollectingSink {
+public:
+    bool WantsRow(int y) const override { return y >= kFirst && y < kFirst + kRows; }
+    static constexpr int kFirst = 19;  // neither a block's nor a restart interval's edge
+    static constexpr int kRows = 7;
+};
+
+TEST_P(JpegScaled, OnlyTheWantedMiddleRows)
+{
+    const Image reference = Reference(1);
+    const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
+    const DecodeControl none;
+    DecodeInput input(jpeg_.string(), none);
+    MiddleRowsSink sink;
+    DecodeJpeg(input, sink);
+    const auto from = static_cast<std::ptrdiff_t>(MiddleRowsSink::kFirst * rowBytes);
+    const auto to =
+        static_cast<std::ptrdiff_t>((MiddleRowsSink::kFirst + MiddleRowsSink::kRows) * rowBytes);
+    EXPECT_TRUE(std::equal(sink.image.bytes.begin() + from, sink.image.bytes.begin() + to,
+                           reference.bytes.begin() + from));
+    EXPECT_TRUE(std::all_of(sink.image.bytes.begin(), sink.image.bytes.begin() + from,
+                            [](std::uint8_t b) { return b == 0; }))
+        << "rows above the band were delivered";
+}
+
 TEST_P(JpegScaled, OnlyTheWantedTopRows)
 {
     const Image reference = Reference(1);
