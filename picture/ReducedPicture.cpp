@@ -115,10 +115,10 @@ struct CellSizes {
 };
 
 // Cells of at most a quarter of a page pixel at the zoom level, rounded down
-// to a multiple of the largest power of two up to 8 that both allow, so
-// that a JPEG decoded at 1/2, 1/4 or 1/8 fills whole cells.
+// to a multiple of `unit`, the reduction a decoder chose (a JPEG decoded at
+// 1/2, 1/4 or 1/8 then fills whole cells).
 CellSizes CellSizesFor(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
-                       const Framing& framing)
+                       const Framing& framing, int unit)
 {
     Framing level = framing;
     level.zoomPercent = 100;
@@ -130,8 +130,15 @@ CellSizes CellSizesFor(int pictureWidth, int pictureHeight, int pageWidth, int p
     };
     const int w = quarter(fit.x.step);
     const int h = quarter(fit.y.step);
-    const int p = std::min(PowerOfTwoAtMost(std::min(w, 8)), PowerOfTwoAtMost(std::min(h, 8)));
-    return {w / p * p, h / p * p};
+    return {std::max(w / unit * unit, unit), std::max(h / unit * unit, unit)};
+}
+
+// The largest reduction the cells allow: a power of two up to 8 that fits
+// both ways.
+int ReductionFor(CellSizes cells)
+{
+    return std::min(PowerOfTwoAtMost(std::min(cells.width, 8)),
+                    PowerOfTwoAtMost(std::min(cells.height, 8)));
 }
 
 void CheckPage(int pageWidth, int pageHeight)
@@ -154,10 +161,11 @@ PageMapping MapPage(int pictureWidth, int pictureHeight, int pageWidth, int page
 }
 
 CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
-                   const Framing& framing)
+                   const Framing& framing, int unit)
 {
     CheckPage(pageWidth, pageHeight);
-    const CellSizes cells = CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
+    const CellSizes cells =
+        CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing, unit);
     const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
     // What the page reads, and a quarter of a page of picture around it.
     const auto keep = [](const AxisMapping& axis, int pictureSize, int pageSize, int cell) {
@@ -180,7 +188,7 @@ bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight
 {
     CheckPage(pageWidth, pageHeight);
     const CellSizes cells = CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
-                                         pageHeight, framing);
+                                         pageHeight, framing, reduced.unit);
     const CellGrid& g = reduced.grid;
     if (cells.width != g.cellWidth || cells.height != g.cellHeight)
         return false;
@@ -283,10 +291,9 @@ std::int64_t Upright(int v, int size, bool mirrored) { return mirrored ? size - 
 int ReducingSink::MaxReduction(const PictureInfo& info)
 {
     CheckInfo(info);
-    const CellGrid g =
-        PlanCells(UprightWidth(info), UprightHeight(info), pageWidth_, pageHeight_, framing_);
-    return std::min(PowerOfTwoAtMost(std::min(g.cellWidth, 8)),
-                    PowerOfTwoAtMost(std::min(g.cellHeight, 8)));
+    CheckPage(pageWidth_, pageHeight_);
+    return ReductionFor(CellSizesFor(UprightWidth(info), UprightHeight(info), pageWidth_,
+                                     pageHeight_, framing_, 1));
 }
 
 void ReducingSink::Begin(const PictureInfo& info, int reduction)
@@ -299,8 +306,9 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     result_ = {};
     result_.pictureWidth = UprightWidth(info);
     result_.pictureHeight = UprightHeight(info);
-    const CellGrid g =
-        PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_, framing_);
+    result_.unit = reduction;
+    const CellGrid g = PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_,
+                                 pageHeight_, framing_, reduction);
     result_.grid = g;
     sums_.assign(Size(g.columns) * Size(g.rows), 0.0);
 
@@ -353,18 +361,38 @@ bool ReducingSink::WantsRow(int y) const
 
 namespace {
 
+// Each 8-bit value's linear light, and its share of a colour's light.
+struct LightTables {
+    std::array<float, 256> grey, red, green, blue;
+};
+
+const LightTables& Tables()
+{
+    static const LightTables tables = [] {
+        LightTables t{};
+        const std::array<float, 256>& lin = LinearTable();
+        for (std::size_t i = 0; i < 256; ++i) {
+            t.grey[i] = lin[i];
+            t.red[i] = Luminance(lin[i], 0, 0);
+            t.green[i] = Luminance(0, lin[i], 0);
+            t.blue[i] = Luminance(0, 0, lin[i]);
+        }
+        return t;
+    }();
+    return tables;
+}
+
 // The linear light of one pixel, transparent parts white.
 template <PixelFormat F>
-float PixelLight(const std::uint8_t* p)
+float PixelLight(const LightTables& t, const std::uint8_t* p)
 {
-    const std::array<float, 256>& lin = LinearTable();
     if constexpr (F == PixelFormat::Grey) {
-        return lin[p[0]];
+        return t.grey[p[0]];
     } else if constexpr (F == PixelFormat::GreyAlpha) {
         const float alpha = static_cast<float>(p[1]) / 255.0f;
-        return alpha * lin[p[0]] + (1.0f - alpha);
+        return alpha * t.grey[p[0]] + (1.0f - alpha);
     } else {
-        const float light = Luminance(lin[p[0]], lin[p[1]], lin[p[2]]);
+        const float light = t.red[p[0]] + t.green[p[1]] + t.blue[p[2]];
         if constexpr (F == PixelFormat::Rgba) {
             const float alpha = static_cast<float>(p[3]) / 255.0f;
             return alpha * light + (1.0f - alpha);
@@ -378,11 +406,24 @@ void AddPixels(double* sums, const std::int64_t* columnIndex, int x, int step, i
                const std::uint8_t* pixels)
 {
     constexpr std::size_t bytes = BytesPerPixel(F);
+    const LightTables& tables = Tables();
+    // Neighbouring pixels mostly fall into the same cell: their light is
+    // summed in a register and added to the cell once per run.
+    std::int64_t cell = -1;
+    float run = 0;
     for (int i = 0; i < count; ++i, x += step, pixels += bytes) {
         const std::int64_t at = columnIndex[x];
+        if (at != cell) {
+            if (cell >= 0)
+                sums[cell] += run;
+            cell = at;
+            run = 0;
+        }
         if (at >= 0)
-            sums[at] += PixelLight<F>(pixels);
+            run += PixelLight<F>(tables, pixels);
     }
+    if (cell >= 0)
+        sums[cell] += run;
 }
 
 void AddPixels(PixelFormat format, double* sums, const std::int64_t* columnIndex, int x, int step,

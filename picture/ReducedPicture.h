@@ -76,12 +76,15 @@ struct CellGrid {
 // below), kept for the part of the picture on the page and a quarter of a
 // page around it, so that a drag or a zoom within the group is scaled from
 // the same cells.
+// The cells are rounded down to a multiple of `unit`, the reduction the
+// decoder chose (1 for all but a JPEG decoded smaller).
 CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
-                   const Framing& framing);
+                   const Framing& framing, int unit = 1);
 
 struct ReducedPicture {
     int pictureWidth = 0;  // the upright picture's full size, in picture pixels
     int pictureHeight = 0;
+    int unit = 1;  // the decoder's reduction, which the cell sizes are multiples of
     CellGrid grid;
     std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
 };
