@@ -503,6 +503,26 @@ TEST_F(JpegOrientation, EachTagReachesTheSinkWithTheStoredRows)
     }
 }
 
+// ImageMagick writes CMYK as Photoshop does (inverted, with an Adobe
+// segment) and reads it back to RGB by the naive rule, as the decoder does;
+// it rounds where the decoder truncates.
+TEST_F(CodecTest, CmykJpegAsImageMagickReadsIt)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    WritePpm(Path("source.pnm"), Pattern(40, 24, 3));
+    const fs::path jpeg = Path("cmyk.jpg");
+    Shell("convert " + Path("source.pnm").string() + " -colorspace CMYK -quality 95 " +
+          jpeg.string());
+    Shell("convert " + jpeg.string() + " -colorspace sRGB -depth 8 " +
+          Path("reference.ppm").string());
+    const CollectingSink sink = DecodeFile(jpeg, DecodeJpeg);
+    EXPECT_EQ(sink.format, PixelFormat::Rgb);
+    const Image reference = ReadPnm(Path("reference.ppm"));
+    ASSERT_EQ(sink.image.bytes.size(), reference.bytes.size());
+    EXPECT_LE(MaxDifference(sink.image, reference), 1);
+}
+
 TEST_F(CodecTest, JpegFailures)
 {
     ExpectNotAPicture(DecodeJpeg);
