@@ -50,8 +50,12 @@ void AddMenuKey(QMenuBar* bar, QWidget* window, QMenu* menu, const char* name,
     key->setObjectName(QLatin1String(name));
     key->setShortcut(keys);
     window->addAction(key);
-    QObject::connect(key, &QAction::triggered, bar,
-                     [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+    // The first entry is chosen, as when Alt and a caption's letter open a
+    // menu, so that Enter runs it.
+    QObject::connect(key, &QAction::triggered, bar, [bar, menu] {
+        bar->setActiveAction(menu->menuAction());
+        menu->setActiveAction(menu->actions().value(0));
+    });
 }
 
 QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)

@@ -4,6 +4,7 @@
 // so that the shortcut map and the focus widget decide, as for a user.
 
 #include "FrameCountBox.h"
+#include "Unit2.h"
 #include "WindowDriver.h"
 
 #include <QAction>
@@ -203,6 +204,18 @@ void KeyboardTest::originalCaptionsKeepTheirText()
     Key(*window, Qt::Key_C);
     QCOMPARE(copied.count(), 1);
     QTRY_VERIFY(!edit->isVisible());
+
+    // Alt+H opens Help with its first entry chosen, as a letter would: Enter
+    // shows the About box.
+    bool about = false;
+    WhenModal<TForm2>([&](TForm2* box) {
+        about = true;
+        box->reject();
+    });
+    Key(*window, Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(Find<QMenu>(*window, "Help1")->isVisible());
+    Key(*window, Qt::Key_Return);
+    QTRY_VERIFY(about);
 }
 
 QTEST_MAIN(KeyboardTest)
