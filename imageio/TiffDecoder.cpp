@@ -157,9 +157,64 @@ std::uint8_t Unpremultiply(std::uint32_t value, std::uint32_t alpha)
 
 }  // namespace
 
+// Whether the picture's stored rows are already grey or RGB bytes: 8 bits a
+// sample, one grey sample or three RGB ones, strips of contiguous samples.
+// Those are read a row at a time, which also keeps a large strip from being
+// decoded again for every band.
+bool StoredAsRows(TIFF* tiff)
+{
+    std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || TIFFIsTiled(tiff) || bits != 8 ||
+        planar != PLANARCONFIG_CONTIG)
+        return false;
+    return (samples == 1 &&
+            (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)) ||
+           (samples == 3 && photometric == PHOTOMETRIC_RGB);
+}
+
+void DecodeRows(const TiffFile& tiff, DecodeInput& input, RowSink& sink)
+{
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 1, photometric = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+        tiff.Fail();
+    sink.Begin({static_cast<int>(width), static_cast<int>(height),
+                samples == 1 ? PixelFormat::Grey : PixelFormat::Rgb, OrientationOf(tiff.get())},
+               1);
+    // After Begin, which refuses a picture too large to hold a row of.
+    const auto rowBytes = static_cast<std::size_t>(width) * samples;
+    if (static_cast<std::size_t>(TIFFScanlineSize64(tiff.get())) != rowBytes)
+        tiff.Fail();
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        input.Progress(static_cast<double>(y) / height);
+        if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0)
+            tiff.Fail();
+        if (!sink.WantsRow(static_cast<int>(y)))
+            continue;
+        if (photometric == PHOTOMETRIC_MINISWHITE) {
+            for (std::uint8_t& value : row)
+                value = static_cast<std::uint8_t>(255 - value);
+        }
+        sink.Row(static_cast<int>(y), row.data());
+    }
+    tiff.CheckComplete();
+}
+
 void DecodeTiff(DecodeInput& input, RowSink& sink)
 {
     const TiffFile tiff(input);
+    if (StoredAsRows(tiff.get())) {
+        DecodeRows(tiff, input, sink);
+        return;
+    }
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), reason))
         input.NotAPicture();  // a kind of TIFF libtiff cannot turn into colours

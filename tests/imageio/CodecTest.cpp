@@ -683,7 +683,15 @@ TEST_P(TiffDecode, MatchesImageMagick)
     ASSERT_EQ(reference.channels, GetParam().channels);
     ASSERT_EQ(sink.image.width, reference.width);
     ASSERT_EQ(sink.image.height, reference.height);
-    ASSERT_EQ(sink.image.channels, reference.channels);
+    // Grey rows come as grey, ImageMagick's as RGB.
+    Image decoded = sink.image;
+    if (decoded.channels == 1) {
+        decoded.channels = 3;
+        decoded.bytes.clear();
+        for (const std::uint8_t grey : sink.image.bytes)
+            decoded.bytes.insert(decoded.bytes.end(), 3, grey);
+    }
+    ASSERT_EQ(decoded.channels, reference.channels);
     // A fully transparent pixel's colour is lost in libtiff's premultiplied
     // colours (and shows as white anyway): there only alpha is compared.
     Image expected = reference;
@@ -693,7 +701,7 @@ TEST_P(TiffDecode, MatchesImageMagick)
                 std::fill_n(expected.bytes.begin() + static_cast<std::ptrdiff_t>(at), 3, 0);
         }
     }
-    EXPECT_LE(MaxDifference(sink.image, expected), GetParam().tolerance);
+    EXPECT_LE(MaxDifference(decoded, expected), GetParam().tolerance);
     ExpectCutsFail(tiff, kTiff);
 }
 
@@ -702,17 +710,20 @@ INSTANTIATE_TEST_SUITE_P(
     // Palette: libtiff takes a 16-bit colour table entry's high byte, where
     // ImageMagick rounds. Alpha: at alpha 128 the premultiplied colour
     // keeps one step less.
-    testing::Values(TiffCase{"Uncompressed", "-compress none", 3, 0},
-                    TiffCase{"LzwStrips", "-compress lzw -define tiff:rows-per-strip=4", 3, 0},
-                    TiffCase{"DeflateTiles", "-compress zip -define tiff:tile-geometry=16x16", 3,
-                             0},
-                    TiffCase{"Palette", "-colors 20 -type Palette -compress lzw", 3, 1},
-                    TiffCase{"Grey", "-colorspace Gray -compress none", 3, 0},
-                    TiffCase{"Bilevel", "-monochrome -compress fax", 3, 0},
-                    TiffCase{"Alpha",
-                             "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
-                             "-compress lzw",
-                             4, 1}),
+    testing::Values(
+        TiffCase{"Uncompressed", "-compress none", 3, 0},
+        TiffCase{"LzwStrips", "-compress lzw -define tiff:rows-per-strip=4", 3, 0},
+        TiffCase{"DeflateTiles", "-compress zip -define tiff:tile-geometry=16x16", 3, 0},
+        TiffCase{"Palette", "-colors 20 -type Palette -compress lzw", 3, 1},
+        TiffCase{"Grey", "-colorspace Gray -compress none", 3, 0},
+        TiffCase{"GreyMinIsWhite",
+                 "-colorspace Gray -compress none -define quantum:polarity=min-is-white", 3, 0},
+        TiffCase{"OneLzwStrip", "-compress lzw -define tiff:rows-per-strip=41", 3, 0},
+        TiffCase{"Bilevel", "-monochrome -compress fax", 3, 0},
+        TiffCase{"Alpha",
+                 "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
+                 "-compress lzw",
+                 4, 1}),
     [](const testing::TestParamInfo<TiffCase>& param) { return param.param.name; });
 
 // The orientation tag goes to the sink, rows as stored.
