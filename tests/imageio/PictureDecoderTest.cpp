@@ -298,9 +298,14 @@ TEST_F(DecodeFailures, BmpInColour)
         Write("rle.bmp", bmptest::WriteRleBmp(indexed, {2, 1, 0, 0, 0, 1}));
     EXPECT_EQ(Greys(rle, 4, 2), (std::vector<int>{255, 255, 255, 255, 128, 128, 255, 255}));
 
-    const Bytes whole = bmptest::WriteBmp(rgb);
-    const std::string cut = Write("cut.bmp", Bytes(whole.begin(), whole.end() - 10));
-    EXPECT_EQ(Failure(cut), "Cannot read picture " + cut + ": the file is cut short");
+    // Cut in the file header, the info header, the colour table, the rows.
+    const Bytes whole = bmptest::WriteBmp(indexed);
+    for (const std::size_t length : {std::size_t{10}, std::size_t{30}, std::size_t{60},
+                                     whole.size() - 6}) {
+        SCOPED_TRACE(length);
+        const std::string cut = Write("cut.bmp", Bytes(whole.begin(), whole.begin() + long(length)));
+        EXPECT_EQ(Failure(cut), "Cannot read picture " + cut + ": the file is cut short");
+    }
 }
 
 }  // namespace
