@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "LicencesDialog.h"
 #include "Messages.h"
 #include "TamveroVersion.h"
 
@@ -16,6 +17,7 @@ const QString TForm2::kCaption = QStringLiteral("About . . .");
 const QString TForm2::kTitle = QString::fromUtf8(tamvero::kProgramTitle);
 const QString TForm2::kVersion = QStringLiteral("Version " TAMVERO_VERSION);
 const QString TForm2::kCredit = QStringLiteral("Written by the Tamvero developers");
+const QString TForm2::kLicences = QStringLiteral("Licences");
 const QString TForm2::kDisclaimer =
     QStringLiteral("Программа распространяется как есть. \r\n"
                    "Автор не несет ответственности за возможный ущерб, \r\n"
@@ -71,6 +73,29 @@ TForm2::TForm2(QWidget* parent)
     Label2 = MakeLabel(this, "Label2", kVersion, 144, 48, 12, false);
     Label3 = MakeLabel(this, "Label3", kCredit, 52, 80, 12, false);
     Label4 = MakeLabel(this, "Label4", kDisclaimer, 32, 124, 0, false);
+
+    // A link rather than a button: it takes no focus, so the keys stay the
+    // box's own (only Escape closes it).
+    LicencesLink = new QLabel(QStringLiteral("<a href=\"licences\">%1</a>").arg(kLicences), this);
+    LicencesLink->setObjectName(QStringLiteral("LicencesLink"));
+    LicencesLink->setTextFormat(Qt::RichText);
+    LicencesLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    LicencesLink->setFocusPolicy(Qt::NoFocus);
+    PlaceLicencesLink();
+    connect(LicencesLink, &QLabel::linkActivated, this, [this] { ShowLicences(); });
+}
+
+void TForm2::PlaceLicencesLink()
+{
+    LicencesLink->adjustSize();
+    LicencesLink->move(width() - LicencesLink->width() - 12,
+                       height() - LicencesLink->height() - 8);
+}
+
+void TForm2::ShowLicences()
+{
+    LicencesDialog dialog(LicenceFiles(), LicenceRoot(), this);
+    dialog.exec();
 }
 
 void TForm2::FormKeyPress(QObject* /*sender*/, QChar& key)
@@ -95,6 +120,7 @@ void TForm2::showEvent(QShowEvent* event)
     // The application's font may have been set after construction.
     for (QLabel* label : {Label1, Label2, Label3, Label4})
         label->adjustSize();
+    PlaceLicencesLink();
     if (!event->spontaneous() && !shownBefore_) {
         shownBefore_ = true;
         const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();

@@ -1,7 +1,7 @@
 #pragma once
-// The About box: the program's name, version, credit line and disclaimer.
-// Modal, no controls that take input; only Escape and the title bar's close
-// button close it.
+// The About box: the program's name, version, credit line and disclaimer,
+// and a link to the licences. Modal, no controls that take the focus; only
+// Escape and the title bar's close button close it.
 
 #include <QDialog>
 #include <QString>
@@ -21,11 +21,16 @@ public:
     static const QString kVersion;
     static const QString kCredit;
     static const QString kDisclaimer;
+    static const QString kLicences;
 
     QLabel* Label1;  // program name
     QLabel* Label2;  // version
     QLabel* Label3;  // credit line
     QLabel* Label4;  // disclaimer
+    QLabel* LicencesLink;
+
+    // Opens the licences (LicencesDialog) over the box, modal.
+    void ShowLicences();
 
     // Escape (character 27) closes the box with the cancel result; every other
     // character is ignored.
@@ -36,5 +41,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void PlaceLicencesLink();
+
     bool shownBefore_ = false;
 };

@@ -1,12 +1,16 @@
-// The About box: texts, window, label places, keys and where it reopens.
-// Keys are real key events sent while exec() runs its modal loop.
+// The About box: texts, window, label places, keys and where it reopens, and
+// the licences it links to. Keys are real key events sent while exec() runs
+// its modal loop.
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -14,6 +18,7 @@
 #include <functional>
 
 #include "Application.h"
+#include "LicencesDialog.h"
 #include "Unit2.h"
 
 namespace {
@@ -49,6 +54,8 @@ private slots:
     void closeButton_data();
     void closeButton();
     void position();
+    void licencesLink();
+    void licencesDialog();
 };
 
 void AboutTest::texts()
@@ -237,6 +244,70 @@ void AboutTest::position()
         });
         QCOMPARE(centre, moved);
     }
+}
+
+// The link sits in the box's free corner and a click on it opens the
+// licences over the box; closing them leaves the box open.
+void AboutTest::licencesLink()
+{
+    TForm2 box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QLabel* link = box.LicencesLink;
+    QCOMPARE(link->text().contains(QStringLiteral(">Licences</a>")), true);
+    QVERIFY(box.rect().contains(link->geometry()));
+    for (QLabel* label : {box.Label1, box.Label2, box.Label3, box.Label4})
+        QVERIFY(!label->geometry().intersects(link->geometry()));
+
+    QString caption;
+    int rows = 0;
+    bool boxOpenAfter = false;
+    ExecWith(box, [&](TForm2& b) {
+        QTimer::singleShot(0, &b, [&] {
+            if (auto* shown = qobject_cast<LicencesDialog*>(QApplication::activeModalWidget())) {
+                caption = shown->windowTitle();
+                rows = shown->list()->count();
+                shown->reject();
+            }
+        });
+        // Qt's label opens a link on the release of a press on it.
+        const QPoint middle = b.LicencesLink->rect().center();
+        QTest::mouseClick(b.LicencesLink, Qt::LeftButton, {}, middle);
+        boxOpenAfter = b.isVisible();
+        QTest::keyClick(&b, Qt::Key_Escape);
+    });
+    QCOMPARE(caption, QStringLiteral("Licences"));
+    QVERIFY(rows >= 1);
+    QVERIFY(boxOpenAfter);
+}
+
+// Files listed by their place under the root, the first one shown at once,
+// every one read as UTF-8, one that cannot be read saying why.
+void AboutTest::licencesDialog()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Qt")));
+    const QString mit = root.filePath(QStringLiteral("Tamvero-MIT.txt"));
+    const QString lgpl = root.filePath(QStringLiteral("Qt/LGPL-3.0-only.txt"));
+    for (const auto& [path, text] : {std::pair{mit, QByteArray("MIT License\n")},
+                                     std::pair{lgpl, QByteArray("\xD0\x9B\xD0\x93\n")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    const QString gone = root.filePath(QStringLiteral("missing.txt"));
+    LicencesDialog dialog({mit, lgpl, gone}, root.path());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Licences"));
+    QCOMPARE(dialog.list()->count(), 3);
+    QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("Tamvero-MIT.txt"));
+    QCOMPARE(dialog.list()->item(1)->text(), QDir::toNativeSeparators(QStringLiteral("Qt/LGPL-3.0-only.txt")));
+    QCOMPARE(dialog.text()->toPlainText(), QStringLiteral("MIT License\n"));
+    dialog.list()->setCurrentRow(1);
+    QCOMPARE(dialog.text()->toPlainText(), QString::fromUtf8("\u041B\u0413\n"));
+    dialog.list()->setCurrentRow(2);
+    QVERIFY(!dialog.text()->toPlainText().isEmpty());
+    QVERIFY(dialog.text()->isReadOnly());
 }
 
 QTEST_MAIN(AboutTest)
