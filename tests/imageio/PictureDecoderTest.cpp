@@ -241,14 +241,19 @@ TEST_F(DecodeFailures, OnlyARegularFileOpens)
     const std::string missing = (folder_ / "missing.png").string();
     EXPECT_EQ(Failure(missing), "Cannot open file " + missing);
     EXPECT_EQ(Failure(folder_.string()), "Cannot open file " + folder_.string());
+#ifndef _WIN32  // Windows has no FIFOs in its file system
     // A FIFO without a writer: refused at once, not waited on.
     const std::string fifo = (folder_ / "photo.png").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(Failure(fifo), "Cannot open file " + fifo);
+#endif
 }
 
 TEST_F(DecodeFailures, NameNotValidUtf8Reads)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16: no file has a name that is not valid UTF-8";
+#endif
     const std::string file = Write("\xff\xfe-photo.png", Photo());
     EXPECT_EQ(Failure(file), "");
 }
