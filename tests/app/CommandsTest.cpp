@@ -13,6 +13,7 @@
 #include "Unit2.h"
 #include "WindowDriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -489,11 +490,15 @@ void CommandsTest::failingSaveShowsTheErrorBox()
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             shown = true;
             QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
-            // The dialog may give the folder by another of its names.
-            QVERIFY2(
-                box->text().startsWith(QStringLiteral("The folder of /")) &&
-                    box->text().endsWith(QStringLiteral("/no-such-folder/screen does not exist.")),
-                qPrintable(box->text()));
+            // The dialog may give the folder by another of its names, and on
+            // Windows it begins with a drive.
+            const QString text = box->text();
+            const QString prefix = QStringLiteral("The folder of ");
+            const QString suffix = QStringLiteral(" does not exist.");
+            const QString named = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+            QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix) && QDir::isAbsolutePath(named) &&
+                         named.endsWith(QStringLiteral("/no-such-folder/screen")),
+                     qPrintable(text));
             QCOMPARE(box->icon(), QMessageBox::Critical);
             QCOMPARE(box->standardButtons(), QMessageBox::Ok);
             box->button(QMessageBox::Ok)->click();
@@ -709,14 +714,19 @@ void CommandsTest::failedCheckInABoxEndsTheTestAtOnce()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAMVERO_FAIL_ON_PURPOSE"), QStringLiteral("1"));
     run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
+    // The report goes through a file: under wine, QtTest's standard output
+    // does not reach a pipe.
+    const QString log = folder_->filePath(QStringLiteral("log.txt"));
     run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("failedCheckInABoxOnPurpose")});
+              {QStringLiteral("-o"), log + QStringLiteral(",txt"),
+               QStringLiteral("failedCheckInABoxOnPurpose")});
     const bool ended = run.waitForFinished(60000);
     if (!ended)
         run.kill();
     QVERIFY2(ended, "the failed check left the test waiting in the box");
-    const QByteArray output = run.readAll();
+    QFile report(log);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray output = report.readAll();
     QVERIFY2(output.contains("FAIL!  : CommandsTest::failedCheckInABoxOnPurpose()"),
              output.constData());
     QCOMPARE(run.exitCode(), 1);

@@ -511,10 +511,14 @@ TEST_F(ConvertTest, OutputThatIsTheInputIsRefused)
 {
     const std::string input = WritePicture(Path("photo.bmp"), 112, 64, Pattern);
     const std::vector<std::uint8_t> before = ReadAll(input);
-    fs::create_symlink("photo.bmp", Path("link.bmp"));
     fs::create_hard_link(input, Path("hard.bmp"));
-    for (const std::string& output :
-         {input, Path("link.bmp"), Path("hard.bmp"), (dir_ / "." / "photo.bmp").string()}) {
+    std::vector<std::string> outputs = {input, Path("hard.bmp"),
+                                        (dir_ / "." / "photo.bmp").string()};
+#ifndef _WIN32  // a Windows user may not make symbolic links (nor can mingw's library)
+    fs::create_symlink("photo.bmp", Path("link.bmp"));
+    outputs.push_back(Path("link.bmp"));
+#endif
+    for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
         const Result r = Convert({"--fit", "fill", "screen", input, output});
         EXPECT_EQ(r.status, 1);
