@@ -1,5 +1,7 @@
 #include "ExportDialog.h"
 
+#include "FileDialogs.h"
+
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -69,7 +71,7 @@ std::optional<ExportDialog::Choice> ExportDialog::Run()
         dialog_ = new QFileDialog(parent_);
         dialog_->setObjectName(QStringLiteral("ExportDialog"));
         dialog_->setWindowTitle(QStringLiteral("Export"));
-        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        PrepareFileDialog(dialog_, StartFolder::Documents);
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
         dialog_->setAcceptMode(QFileDialog::AcceptSave);
         dialog_->setFileMode(QFileDialog::AnyFile);
@@ -86,6 +88,7 @@ std::optional<ExportDialog::Choice> ExportDialog::Run()
     if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
     QString name = dialog_->selectedFiles().constFirst();
+    NoteChosenFile(name);
     const OneBitFormat chosen =
         FormatOfFilter(dialog_->selectedNameFilter()).value_or(OneBitFormat::Png);
     const std::optional<OneBitFormat> named = tamvero::FormatFromName(name.toStdString());

@@ -5,18 +5,22 @@
 #include <utility>
 
 PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filter,
-                               QFileDialog::AcceptMode mode)
+                               QFileDialog::AcceptMode mode, std::optional<StartFolder> start)
     : PageFileDialog(
-          parent, std::move(objectName), [filter = std::move(filter)] { return filter; }, mode)
+          parent, std::move(objectName), [filter = std::move(filter)] { return filter; }, mode,
+          start)
 {
 }
 
 PageFileDialog::PageFileDialog(QWidget* parent, QString objectName,
-                               std::function<QString()> filter, QFileDialog::AcceptMode mode)
+                               std::function<QString()> filter, QFileDialog::AcceptMode mode,
+                               std::optional<StartFolder> start)
     : parent_(parent),
       objectName_(std::move(objectName)),
       filter_(std::move(filter)),
-      mode_(mode)
+      mode_(mode),
+      start_(start.value_or(mode == QFileDialog::AcceptSave ? StartFolder::Documents
+                                                            : StartFolder::Pictures))
 {
 }
 
@@ -25,7 +29,7 @@ std::optional<QString> PageFileDialog::Run()
     if (dialog_ == nullptr) {
         dialog_ = new QFileDialog(parent_);
         dialog_->setObjectName(objectName_);
-        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        PrepareFileDialog(dialog_, start_);
         // Only the description shows, as "Bitmap files": the pattern that
         // spells out letter cases is an implementation detail.
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
@@ -50,5 +54,6 @@ std::optional<QString> PageFileDialog::Run()
     if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
     lastName_ = dialog_->selectedFiles().constFirst();
+    NoteChosenFile(lastName_);
     return lastName_;
 }

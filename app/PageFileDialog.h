@@ -1,9 +1,11 @@
 #pragma once
-// One page's file dialog: a Qt file dialog (not the platform's, so that it
-// looks and behaves the same everywhere) that remembers, for the whole run,
-// the name last chosen in it and offers it preselected the next time. The
-// dialog itself is built on first use, which keeps start-up quick; it then
-// stays, so it also keeps the folder the user went to.
+// One page's file dialog (see FileDialogs.h: native on Windows, and the
+// folder it starts in) that remembers, for the whole run, the name last
+// chosen in it and offers it preselected the next time. The dialog itself is
+// built on first use, which keeps start-up quick; it then stays, so it also
+// keeps the folder the user went to.
+
+#include "FileDialogs.h"
 
 #include <QFileDialog>
 #include <QString>
@@ -15,13 +17,14 @@ class PageFileDialog {
 public:
     // `filter` is one entry such as "Screen files (*)". A save dialog asks
     // before it replaces an existing file; an open dialog does not insist that
-    // a typed name exists.
+    // a typed name exists. It starts in Documents when it saves, in Pictures
+    // when it opens, unless `start` says otherwise.
     PageFileDialog(QWidget* parent, QString objectName, QString filter,
-                   QFileDialog::AcceptMode mode);
+                   QFileDialog::AcceptMode mode, std::optional<StartFolder> start = {});
     // A filter that costs something to make (Import picture's asks Qt which
     // formats it reads, which loads every image plugin) is made on first use.
     PageFileDialog(QWidget* parent, QString objectName, std::function<QString()> filter,
-                   QFileDialog::AcceptMode mode);
+                   QFileDialog::AcceptMode mode, std::optional<StartFolder> start = {});
     // One dialog, one owner of its remembered name: neither copied nor moved.
     PageFileDialog(const PageFileDialog&) = delete;
     PageFileDialog& operator=(const PageFileDialog&) = delete;
@@ -35,6 +38,7 @@ private:
     QString objectName_;
     std::function<QString()> filter_;
     QFileDialog::AcceptMode mode_;
+    StartFolder start_;
     QString lastName_;
     QFileDialog* dialog_ = nullptr;  // owned by parent_
 };

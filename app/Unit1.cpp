@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -192,7 +193,7 @@ void TForm1::BuildLayout()
                            std::function<QString()>(&ConvertPictureDialog::FileFilter),
                            QFileDialog::AcceptOpen);
     phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"), OpenFilter(),
-                             QFileDialog::AcceptOpen);
+                             QFileDialog::AcceptOpen, StartFolder::Documents);
     exportDialog_.emplace(this);
 
     undoGroup_ = new QUndoGroup(this);
@@ -446,6 +447,14 @@ void TForm1::Paste1Click()
 // other picture a reader takes goes to the Convert picture panel as with
 // Import picture; anything else fails as Import does, with its extension
 // named.
+void TForm1::OpenStartFile(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    const QString fileName = arguments[1];
+    QTimer::singleShot(0, this, [this, fileName] { OpenDroppedFile(fileName); });
+}
+
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
     RunCommand(this, [&] {

@@ -26,6 +26,7 @@
 #include "Views.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <deque>
@@ -78,6 +79,12 @@ public:
     // with an image.
     void ConvertAndImport(const QImage& image,
                           const QString& stepName = QStringLiteral("Import picture"));
+
+    // `tamvero FILE` (Open with, a file dropped on the program): once the
+    // event loop runs, opens arguments[1] as a drop on the window opens it,
+    // a phone file or a picture in any format the editor reads. Without one
+    // it does nothing.
+    void OpenStartFile(const QStringList& arguments);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,7 @@
 // The program entry: the application, its title, the main window Form1 (whose
 // creation selects "Черный"; it makes the About box Form2 when first asked),
-// then the event loop until the main window closes.
+// the file named on the command line if any, then the event loop until the
+// main window closes.
 
 #include "Application.h"
 #include "StandardStreams.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
 
     TForm1 Form1;  // the About box Form2 is made when it is first asked for
     Form1.ShowCentred();
+    Form1.OpenStartFile(QCoreApplication::arguments());
     const int status = application.exec();
     // A picture copied with Edit, Copy lives in this process until Qt's
     // teardown hands it to the clipboard manager: take the long way then, so
