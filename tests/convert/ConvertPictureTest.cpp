@@ -20,9 +20,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tamvero;
 namespace fs = std::filesystem;
