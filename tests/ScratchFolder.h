@@ -30,6 +30,18 @@ inline void WriteRaw(const std::filesystem::path& path, const Bytes& bytes)
               static_cast<std::streamsize>(bytes.size()));
 }
 
+// The running test's name as one file name: a parameterised test's name
+// ("Name/0") has a slash, which would make a folder in a folder and leave
+// the outer one behind.
+inline std::string TestName()
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return name;
+}
+
 class ScratchFolderTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -181,7 +181,7 @@ void PaintingTest::repaintsOnlyTheCell()
     ClickTab(*window, 2);
     auto* oboi = Find(*window, QStringLiteral("oboi"));
     auto* oboismall = Find(*window, QStringLiteral("oboismall"));
-    QTest::qWait(50);  // let the first full paint pass
+    PaintPending(oboi);  // the first full paint
 
     PaintRecorder zoomed(oboi);
     PaintRecorder actualSize(oboismall);
@@ -195,7 +195,7 @@ void PaintingTest::repaintsOnlyTheCell()
     actualSize.painted = {};
     Move(oboi, {38, 24});  // the same cell, already black
     Release(oboi, {38, 24});
-    QTest::qWait(50);
+    PaintPending(oboi);  // a repaint asked for would be made now
     QVERIFY(zoomed.painted.isEmpty());
     QVERIFY(actualSize.painted.isEmpty());
 }

@@ -27,7 +27,54 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
 namespace windowtest {
+
+namespace {
+
+// Each window test program works in a temporary folder of its own, removed
+// when it ends: the file dialogs list (and stat every entry of) the folder
+// they open in, QTemporaryDir makes its folders in it, and the system's
+// temporary folder may hold thousands of entries.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder()
+    {
+        std::error_code error;
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path(error) /
+            ("tamvero-window-" + std::to_string(std::random_device{}()));
+        if (error || !std::filesystem::create_directory(folder, error))
+            return;
+        folder_ = folder;
+        const QByteArray name = QFile::encodeName(QString::fromStdString(folder.string()));
+#ifdef Q_OS_WIN
+        qputenv("TMP", name);
+        qputenv("TEMP", name);
+#else
+        qputenv("TMPDIR", name);
+#endif
+    }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+    ~OwnTemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const OwnTemporaryFolder ownTemporaryFolder;
+
+}  // namespace
 
 namespace {
 
@@ -320,12 +367,18 @@ private:
 
 void WhenModalWidget(const std::function<bool(QWidget*)>& handler) { new ModalWatcher(handler); }
 
+void PaintPending(QWidget* widget)
+{
+    QApplication::processEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(widget->window(), &request);
+}
+
 QImage Rendering(QWidget* view)
 {
     // What the window's backing store holds, painted piece by piece as the
     // events came, rather than a fresh full paint of the view.
-    QTest::qWait(20);
-    QApplication::processEvents();
+    PaintPending(view);
     const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
     const QPixmap shot = view->screen()->grabWindow(view->window()->winId(), at.x(), at.y(),
                                                     view->width(), view->height());

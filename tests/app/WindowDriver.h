@@ -67,6 +67,10 @@ void WhenModal(const std::function<void(Modal*)>& handler);
 // The same for any modal window; `handler` returns false to keep waiting.
 void WhenModalWidget(const std::function<bool(QWidget*)>& handler);
 
+// Paints now what the window has pending (the repaint it would otherwise
+// make at its next frame), so that a test looks at the result without
+// waiting a fixed time.
+void PaintPending(QWidget* widget);
 // The view rendered into an image at one device pixel per view pixel.
 QImage Rendering(QWidget* view);
 // How a document renders at `zoom`: black cells, white elsewhere.

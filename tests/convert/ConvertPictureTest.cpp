@@ -5,6 +5,8 @@
 #include "ConvertCommand.h"
 #include "PhoneFile.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -114,8 +116,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(testing::TempDir()) /
-               ("convert-picture-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("convert-picture-" + std::to_string(::getpid()) + "-" + scratch::TestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

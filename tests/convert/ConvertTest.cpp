@@ -8,6 +8,8 @@
 #include "IoError.h"
 #include "PhoneFile.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,8 +65,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(::testing::TempDir()) /
-               ("convert-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("convert-" + std::to_string(::getpid()) + "-" + scratch::TestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

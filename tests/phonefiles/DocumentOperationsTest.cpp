@@ -5,6 +5,8 @@
 #include "DocumentOperations.h"
 #include "Headers.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +25,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(testing::TempDir()) /
-               ("operations-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("operations-" + std::to_string(::getpid()) + "-" + scratch::TestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

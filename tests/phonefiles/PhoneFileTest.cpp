@@ -1,5 +1,7 @@
 #include "PhoneFile.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -138,7 +140,7 @@ protected:
         folder_ =
             fs::temp_directory_path() /
             ("tamvero-write-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             "-" + scratch::TestName());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

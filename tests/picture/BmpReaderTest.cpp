@@ -4,6 +4,8 @@
 #include "BmpBuilder.h"
 #include "BmpReader.h"
 
+#include "../ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,8 +100,7 @@ public:
     TempDir()
     {
         path_ = fs::path(::testing::TempDir()) /
-                ("bmpreader-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("bmpreader-" + std::to_string(::getpid()) + "-" + scratch::TestName());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }

@@ -3,6 +3,7 @@
 // running a save in a child process, as another user or with a time limit, so
 // that a fault that hangs or needs other rights cannot spoil the test run.
 #include "../ChildProcess.h"
+#include "../ScratchFolder.h"
 #include "Messages.h"
 #include "SafeFile.h"
 
@@ -77,8 +78,7 @@ protected:
     void SetUp() override
     {
         folder_ = fs::temp_directory_path() /
-                  (std::string("tamvero-safe-") + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("tamvero-safe-" + std::to_string(::getpid()) + "-" + scratch::TestName());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         ::chmod(folder_.c_str(), 0755);
