@@ -40,10 +40,12 @@ QString AnyCasePattern(const char* extension)
     return pattern;
 }
 
+// The selected filter comes back as its description alone when the details
+// are hidden.
 std::optional<OneBitFormat> FormatOfFilter(const QString& filter)
 {
     for (OneBitFormat format : tamvero::kAllOneBitFormats)
-        if (filter == FormatFilter(format))
+        if (filter == ExportFilter(format) || filter == Describe(format))
             return format;
     return std::nullopt;
 }
@@ -54,6 +56,12 @@ QString FormatFilter(OneBitFormat format)
 {
     return QStringLiteral("%1 (%2)").arg(Describe(format),
                                          AnyCasePattern(tamvero::FormatExtension(format)));
+}
+
+QString ExportFilter(OneBitFormat format)
+{
+    const QString extension = QLatin1String(tamvero::FormatExtension(format));
+    return QStringLiteral("%1 (*.%2 *.%3)").arg(Describe(format), extension, extension.toUpper());
 }
 
 QString OpenFilter()
@@ -77,7 +85,7 @@ std::optional<ExportDialog::Choice> ExportDialog::Run()
         dialog_->setFileMode(QFileDialog::AnyFile);
         QStringList filters;
         for (OneBitFormat format : tamvero::kAllOneBitFormats)
-            filters << FormatFilter(format);
+            filters << ExportFilter(format);
         dialog_->setNameFilters(filters);
         // As PageFileDialog: a completer left attached reopens its list later.
         QObject::connect(dialog_, &QDialog::finished, dialog_, [dialog = dialog_] {

@@ -15,6 +15,11 @@ class QWidget;
 // every letter case.
 QString FormatFilter(tamvero::OneBitFormat format);
 
+// "Operator logos (*.nol *.NOL)": the Export dialog's entry. A save dialog
+// puts the first pattern's extension on the name when the filter changes, so
+// it must be a plain one.
+QString ExportFilter(tamvero::OneBitFormat format);
+
 // Open...'s filter: everything first (phone files have no extension), then
 // one entry a format.
 QString OpenFilter();
