@@ -5,6 +5,7 @@
 #include "Decoders.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,11 +37,13 @@ WebPBitstreamFeatures ReadFeatures(DecodeInput& input)
         input.NotAPicture();  // libwebp's still decoder refuses animations
     // The RIFF header gives the file's length: libwebp may finish without
     // a last padding byte or trailing chunks (metadata) that are missing.
-    const std::uint64_t riffLength =
-        8 + (std::uint64_t{head[4]} | std::uint64_t{head[5]} << 8 | std::uint64_t{head[6]} << 16 |
-             std::uint64_t{head[7]} << 24);
-    if (input.Size() < riffLength)
-        input.CutShort();
+    if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0) {
+        const std::uint64_t riffLength =
+            8 + (std::uint64_t{head[4]} | std::uint64_t{head[5]} << 8 |
+                 std::uint64_t{head[6]} << 16 | std::uint64_t{head[7]} << 24);
+        if (input.Size() < riffLength)
+            input.CutShort();
+    }
     return features;
 }
 
