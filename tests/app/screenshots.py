@@ -9,7 +9,7 @@ virtual screen. The second makes the README's pictures, each cut to its
 window: DOCS_DIR/screenshot-main.png (painting on the Обои page, the Edit menu
 open), screenshot-import.png (a BMP typed into the Обои page's Import dialog)
 and screenshot-about.png (the About box, in openbox's frame). Each picture
-gets a fresh virtual display (through ../shared/tools/shot). Needs xvfb,
+gets a fresh virtual display (through scripts/shot). Needs xvfb,
 imagemagick, xdotool, x11-utils and, for the About box, openbox.
 """
 import math
@@ -147,7 +147,7 @@ def drive_page(build, page):
 
 
 def shoot(out, command, wait):
-    shot = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "tools", "shot")
+    shot = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "shot")
     subprocess.run([shot, out, "-w", str(wait), "-s", "1024x600", "--", sys.executable,
                     os.path.abspath(__file__), *command], check=True)
 

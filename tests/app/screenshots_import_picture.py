@@ -5,7 +5,7 @@ the wallpaper page, and the page after OK.
     tests/app/screenshots_import_picture.py BUILD_DIR OUT_DIR
 
 Draws a landscape with ImageMagick (OUT_DIR/landscape.jpg), runs the editor
-on a fresh virtual display (through ../shared/tools/shot), chooses File,
+on a fresh virtual display (through scripts/shot), chooses File,
 Import picture... with real X key events (xdotool) and saves
 OUT_DIR/import-picture-panel.png and OUT_DIR/import-picture-result.png.
 Needs xvfb, imagemagick and xdotool.
@@ -65,7 +65,7 @@ if __name__ == "__main__":
     os.makedirs(out, exist_ok=True)
     photo = os.path.join(out, "landscape.jpg")
     landscape(photo)
-    shot = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "tools", "shot")
+    shot = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "shot")
     for name, accept in (("import-picture-panel", 0), ("import-picture-result", 1)):
         subprocess.run([shot, os.path.join(out, name + ".png"), "-w", "7", "-s", "1400x560",
                         "--", sys.executable, os.path.abspath(__file__), "--drive", build, photo,

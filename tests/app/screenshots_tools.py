@@ -3,7 +3,7 @@
 
     tests/app/screenshots_tools.py BUILD_DIR OUT_DIR
 
-Runs the editor on a fresh virtual display (through ../shared/tools/shot),
+Runs the editor on a fresh virtual display (through scripts/shot),
 draws on the wallpaper page with the tools' keys and real X pointer events
 (xdotool), and saves OUT_DIR/tools.png with the Tools menu open and
 OUT_DIR/text.png with the Text box previewing its text, each cut to the
@@ -93,7 +93,7 @@ if __name__ == "__main__":
         sys.exit(0)
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
-    shot = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "tools", "shot")
+    shot = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "shot")
     for scene in ["tools", "text"]:
         png = os.path.join(out, scene + ".png")
         subprocess.run([shot, png, "-w", "9", "-s", "1024x600", "--", sys.executable,
