@@ -356,6 +356,14 @@ void ConvertPictureDialog::SetBusy(bool busy)
 
 void ConvertPictureDialog::keyPressEvent(QKeyEvent* event)
 {
+    // + and - that no control took (the shortcuts above need the panel to
+    // be the active window).
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomPicture(1); return;
+    case Qt::Key_Minus: ZoomPicture(-1); return;
+    default: break;
+    }
     // Escape stops a read first; with nothing read yet that closes the panel.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && loader_->Busy()) {
         loader_->Cancel();
