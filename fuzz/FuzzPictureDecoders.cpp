@@ -1,7 +1,8 @@
 // libFuzzer target for the picture decoders (JPEG, GIF, WebP, TIFF, PNG and
 // the BMP picture path, chosen by content as Import picture chooses). Each
 // input is written to a file of its own ($TMPDIR/tamvero-fuzz-PID.pic,
-// removed at exit) and decoded for the wallpaper page with "Fill" (the
+// removed after each input, as libFuzzer may end without running exit
+// handlers) and decoded for the wallpaper page with "Fill" (the
 // reduced decode, a progressive JPEG's DC scans) and with "Actual size" (the
 // full size, only the top rows). Besides the sanitizers' checks it holds the
 // decoders to what their callers rely on: the only failure is a
@@ -53,7 +54,8 @@ void Check(tamvero::Fit fit)
     try {
         const tamvero::ReducedPicture reduced =
             tamvero::DecodeReduced(FilePath(), kWidth, kHeight, framing);
-        const tamvero::ScaledPicture page = tamvero::ScaleReduced(reduced, kWidth, kHeight, framing);
+        const tamvero::ScaledPicture page =
+            tamvero::ScaleReduced(reduced, kWidth, kHeight, framing);
         if (page.width != kWidth || page.height != kHeight ||
             page.grey.size() != static_cast<std::size_t>(kWidth * kHeight)) {
             std::fprintf(stderr, "decoder fault: a page of %d x %d\n", page.width, page.height);
@@ -67,8 +69,6 @@ void Check(tamvero::Fit fit)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = [] { return std::atexit(RemoveFile) == 0; }();
-    (void)registered;
     std::FILE* file = std::fopen(FilePath().c_str(), "wb");
     if (!file)
         std::abort();
@@ -77,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     Check(tamvero::Fit::Fill);
     Check(tamvero::Fit::Actual);
+    RemoveFile();
     return 0;
 }
