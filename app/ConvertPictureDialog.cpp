@@ -127,7 +127,9 @@ QSlider* ConvertPictureDialog::AddSlider(QFormLayout* form, const char* name,
     auto* row = new QHBoxLayout;
     row->addWidget(slider, 1);
     row->addWidget(shown);
-    form->addRow(caption, row);
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(slider);  // Alt and the caption's letter go to the slider
+    form->addRow(label, row);
     return slider;
 }
 
@@ -146,7 +148,7 @@ void ConvertPictureDialog::BuildControls()
     fitBox_->addItems({QStringLiteral("Fit inside"), QStringLiteral("Fill"),
                        QStringLiteral("Stretch"), QStringLiteral("Actual size")});
     fitBox_->setCurrentIndex(IndexOf(kFits, options_.fit));
-    form->addRow(QStringLiteral("Fit:"), fitBox_);
+    form->addRow(QStringLiteral("&Fit:"), fitBox_);
 
     methodBox_ = new QComboBox(this);
     methodBox_->setObjectName(QStringLiteral("MethodBox"));
@@ -154,20 +156,20 @@ void ConvertPictureDialog::BuildControls()
                           QStringLiteral("Floyd-Steinberg"), QStringLiteral("Atkinson"),
                           QStringLiteral("Ordered 8x8")});
     methodBox_->setCurrentIndex(IndexOf(kMethods, options_.method));
-    form->addRow(QStringLiteral("Method:"), methodBox_);
+    form->addRow(QStringLiteral("&Method:"), methodBox_);
     chosen_ = new QLabel(this);
     chosen_->setObjectName(QStringLiteral("ChosenMethod"));
     form->addRow(QString(), chosen_);
-    detail_ = AddSlider(form, "DetailSlider", QStringLiteral("Detail:"), 0, tamvero::kDetailLimit,
+    detail_ = AddSlider(form, "DetailSlider", QStringLiteral("&Detail:"), 0, tamvero::kDetailLimit,
                         options_.detail);
 
-    brightness_ = AddSlider(form, "BrightnessSlider", QStringLiteral("Brightness:"),
+    brightness_ = AddSlider(form, "BrightnessSlider", QStringLiteral("&Brightness:"),
                             -tamvero::kToneLimit, tamvero::kToneLimit, options_.brightness);
-    contrast_ = AddSlider(form, "ContrastSlider", QStringLiteral("Contrast:"), -tamvero::kToneLimit,
+    contrast_ = AddSlider(form, "ContrastSlider", QStringLiteral("Co&ntrast:"), -tamvero::kToneLimit,
                           tamvero::kToneLimit, options_.contrast);
-    threshold_ = AddSlider(form, "ThresholdSlider", QStringLiteral("Threshold:"), 0, 255, 128);
+    threshold_ = AddSlider(form, "ThresholdSlider", QStringLiteral("&Threshold:"), 0, 255, 128);
 
-    invert_ = new QCheckBox(QStringLiteral("Invert"), this);
+    invert_ = new QCheckBox(QStringLiteral("&Invert"), this);
     invert_->setObjectName(QStringLiteral("InvertBox"));
     form->addRow(QString(), invert_);
 
@@ -186,7 +188,9 @@ void ConvertPictureDialog::BuildControls()
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(zoom_, 1);
     zoomRow->addWidget(zoomShown);
-    form->addRow(QStringLiteral("Zoom:"), zoomRow);
+    auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
+    zoomLabel->setBuddy(zoom_);
+    form->addRow(zoomLabel, zoomRow);
 
     // The page in small: drag it, or arrow keys, to move the picture under it.
     pad_ = new PicturePad(width_, height_, this);
@@ -194,7 +198,9 @@ void ConvertPictureDialog::BuildControls()
     position_ = new QLabel(QStringLiteral("0, 0"), this);
     position_->setObjectName(QStringLiteral("PositionLabel"));
     auto* padColumn = new QVBoxLayout;
-    padColumn->addWidget(new QLabel(QStringLiteral("Position:"), this));
+    auto* padLabel = new QLabel(QStringLiteral("&Position:"), this);
+    padLabel->setBuddy(pad_);
+    padColumn->addWidget(padLabel);
     padColumn->addWidget(pad_);
     padColumn->addWidget(position_);
     padColumn->addStretch(1);

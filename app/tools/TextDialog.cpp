@@ -46,10 +46,12 @@ TextDialog::TextDialog(const QString& text, const QFont& font, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Text:"), text_);
-    form->addRow(QStringLiteral("Font:"), family_);
-    form->addRow(QStringLiteral("Size (pixels):"), size_);
-    form->addRow(QStringLiteral("Preview:"), preview_);
+    // Alt and the caption's letter go to the control; O and C are the
+    // buttons' (OK, Cancel).
+    form->addRow(QStringLiteral("&Text:"), text_);
+    form->addRow(QStringLiteral("&Font:"), family_);
+    form->addRow(QStringLiteral("&Size (pixels):"), size_);
+    form->addRow(new QLabel(QStringLiteral("Preview:"), this), preview_);  // nothing to focus
     form->addRow(buttons);
 
     connect(text_, &QLineEdit::textChanged, this, &TextDialog::changed);

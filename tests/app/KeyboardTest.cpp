@@ -3,11 +3,16 @@
 // menus' Alt+letter keys. Keys go in through the window system (the QWindow),
 // so that the shortcut map and the focus widget decide, as for a user.
 
+#include "ConvertPictureDialog.h"
+#include "PictureLoader.h"
 #include "FrameCountBox.h"
+#include "TextDialog.h"
 #include "Unit2.h"
 #include "WindowDriver.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +49,7 @@ private slots:
     void boxKeepsTheKeysOfANumber();
     void menusOpenWithAltAndALetter();
     void originalCaptionsKeepTheirText();
+    void dialogControlsHaveLetters();
 };
 
 // A box that had the focus once: its page shown again and drawn on, the
@@ -216,6 +222,48 @@ void KeyboardTest::originalCaptionsKeepTheirText()
     QTRY_VERIFY(Find<QMenu>(*window, "Help1")->isVisible());
     Key(*window, Qt::Key_Return);
     QTRY_VERIFY(about);
+}
+
+// In the Text box and the Convert picture panel every caption of a control
+// has a letter no other caption or button there shares, and Alt with that
+// letter puts the focus on its control.
+void KeyboardTest::dialogControlsHaveLetters()
+{
+    const auto window = StartWindow();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    TextDialog text(QStringLiteral("Hi"), QApplication::font(), window.get());
+    ConvertPictureDialog panel(PictureLoader::FromImage(picture, 112, 64), 112, 64, window.get());
+    for (QDialog* dialog : {static_cast<QDialog*>(&text), static_cast<QDialog*>(&panel)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QSet<QString> letters;
+        const auto claim = [&](const QString& caption) {
+            const QString letter = QKeySequence::mnemonic(caption).toString();
+            QVERIFY2(!letters.contains(letter), qPrintable(caption));
+            letters.insert(letter);
+        };
+        // The buttons' letters, where the platform gives them one.
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (!QKeySequence::mnemonic(button->text()).isEmpty())
+                claim(button->text());
+        int captions = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->buddy() == nullptr)
+                continue;
+            ++captions;
+            QVERIFY2(!QKeySequence::mnemonic(label->text()).isEmpty(), qPrintable(label->text()));
+            claim(label->text());
+            if (!label->isVisible() || !label->buddy()->isEnabled())
+                continue;  // a control the chosen method does not use
+            const QKeySequence letter = QKeySequence::mnemonic(label->text());
+            QTest::keyClick(dialog->windowHandle(), static_cast<Qt::Key>(letter[0].key()),
+                            Qt::AltModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), label->buddy());
+        }
+        QVERIFY(captions >= 3);
+        dialog->reject();
+    }
 }
 
 QTEST_MAIN(KeyboardTest)
