@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 const QString LicencesDialog::kCaption = QStringLiteral("Licences");
 
 // Where the licences are in this installation: beside the program on
@@ -36,7 +38,13 @@ QStringList LicenceFiles()
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
-    files.sort(Qt::CaseInsensitive);
+    // The program's own licence and SOURCES.txt first, then each part's folder.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const auto depth = [](const QString& path) { return path.count(QLatin1Char('/')); };
+        if (depth(a) != depth(b))
+            return depth(a) < depth(b);
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
 #else
     if (QFileInfo::exists(root + QStringLiteral("/copyright")))
         files << root + QStringLiteral("/copyright");
