@@ -134,10 +134,8 @@ std::optional<tamvero::NetworkCode> ExportDialog::NetworkCode()
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    network_ = tamvero::ParseNetworkCode((mcc->text().isEmpty() ? QStringLiteral("0") : mcc->text())
-                                             .toStdString() +
-                                         "-" +
-                                         (mnc->text().isEmpty() ? QStringLiteral("0") : mnc->text())
-                                             .toStdString());
+    network_ = tamvero::ParseNetworkCode(
+        (mcc->text().isEmpty() ? QStringLiteral("0") : mcc->text()).toStdString() + "-" +
+        (mnc->text().isEmpty() ? QStringLiteral("0") : mnc->text()).toStdString());
     return network_;
 }

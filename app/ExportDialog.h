@@ -28,7 +28,10 @@ QString OpenFilter();
 // run with its folder and the name last chosen.
 class ExportDialog {
 public:
-    explicit ExportDialog(QWidget* parent) : parent_(parent) {}
+    explicit ExportDialog(QWidget* parent)
+        : parent_(parent)
+    {
+    }
     ExportDialog(const ExportDialog&) = delete;
     ExportDialog& operator=(const ExportDialog&) = delete;
 

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (picture.width < 1 || picture.height < 1 || picture.frames < 1 ||
-        picture.black.size() != static_cast<std::size_t>(picture.width) *
-                                    static_cast<std::size_t>(picture.height))
+        picture.black.size() !=
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         Fail("a picture of the wrong size", format);
     for (const std::uint8_t b : picture.black)
         if (b > 1)

@@ -32,8 +32,7 @@ std::string FormatFaultText(const FormatFacts& f)
     const std::string header = "the " + f.format + " header";
     switch (f.fault) {
     case FormatFault::TooLarge:
-        return "the file is larger than the " + std::to_string(f.a) + " bytes read as " +
-               f.format;
+        return "the file is larger than the " + std::to_string(f.a) + " bytes read as " + f.format;
     case FormatFault::CutHeader: return "the file ends inside " + header;
     case FormatFault::WrongMagic:
         return "it is not a " + f.format + " file (it does not begin with " + f.text + ")";

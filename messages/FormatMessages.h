@@ -8,18 +8,18 @@
 namespace tamvero {
 
 enum class FormatFault {
-    TooLarge,       // a: the largest file length read, in bytes
-    CutHeader,      // the file ends inside the header
-    WrongMagic,     // text: the signature the format begins with
-    ZeroSize,       // a x b: the size the header gives
-    SizeTooLarge,   // a x b: the size the header gives; c: the largest side read
-    PixelsShort,    // a x b: the size the header gives; c: the pixels the file holds
-    BytesShort,     // a x b: the size; c: the bytes the rows need; d: the bytes there
-    FramesShort,    // a: the frames the header gives; b: the frames the file holds
-    NotANumber,     // text: what stands where a number belongs
-    NotAPixel,      // text: what stands where a 0 or 1 belongs
-    Unsupported,    // text: the feature, worded as "it is interlaced"
-    Damaged,        // text: what is damaged
+    TooLarge,      // a: the largest file length read, in bytes
+    CutHeader,     // the file ends inside the header
+    WrongMagic,    // text: the signature the format begins with
+    ZeroSize,      // a x b: the size the header gives
+    SizeTooLarge,  // a x b: the size the header gives; c: the largest side read
+    PixelsShort,   // a x b: the size the header gives; c: the pixels the file holds
+    BytesShort,    // a x b: the size; c: the bytes the rows need; d: the bytes there
+    FramesShort,   // a: the frames the header gives; b: the frames the file holds
+    NotANumber,    // text: what stands where a number belongs
+    NotAPixel,     // text: what stands where a 0 or 1 belongs
+    Unsupported,   // text: the feature, worded as "it is interlaced"
+    Damaged,       // text: what is damaged
 };
 
 struct FormatFacts {

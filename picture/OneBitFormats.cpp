@@ -22,11 +22,16 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo kFormats[] = {
-    {OneBitFormat::Nol, "NOL", "nol"},   {OneBitFormat::Ngg, "NGG", "ngg"},
-    {OneBitFormat::Nlm, "NLM", "nlm"},   {OneBitFormat::Nsl, "NSL", "nsl"},
-    {OneBitFormat::Npm, "NPM", "npm"},   {OneBitFormat::Otb, "OTB", "otb"},
-    {OneBitFormat::Wbmp, "WBMP", "wbmp"}, {OneBitFormat::Pbm, "PBM", "pbm"},
-    {OneBitFormat::PlainPbm, "plain PBM", "pbm"}, {OneBitFormat::Png, "PNG", "png"},
+    {OneBitFormat::Nol, "NOL", "nol"},
+    {OneBitFormat::Ngg, "NGG", "ngg"},
+    {OneBitFormat::Nlm, "NLM", "nlm"},
+    {OneBitFormat::Nsl, "NSL", "nsl"},
+    {OneBitFormat::Npm, "NPM", "npm"},
+    {OneBitFormat::Otb, "OTB", "otb"},
+    {OneBitFormat::Wbmp, "WBMP", "wbmp"},
+    {OneBitFormat::Pbm, "PBM", "pbm"},
+    {OneBitFormat::PlainPbm, "plain PBM", "pbm"},
+    {OneBitFormat::Png, "PNG", "png"},
 };
 
 const FormatInfo& InfoOf(OneBitFormat format)
@@ -49,7 +54,9 @@ std::size_t RowBytes(std::int64_t width) { return static_cast<std::size_t>((widt
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> bytes, const std::string& name, const char* format)
-        : bytes_(bytes), name_(name), format_(format)
+        : bytes_(bytes),
+          name_(name),
+          format_(format)
     {
     }
 
@@ -111,7 +118,8 @@ public:
     // padded to a whole byte, from `offset`; the file must hold them all.
     void ExpectRows(std::size_t offset, std::int64_t width, std::int64_t height) const
     {
-        const std::uint64_t need = std::uint64_t{RowBytes(width)} * static_cast<std::uint64_t>(height);
+        const std::uint64_t need =
+            std::uint64_t{RowBytes(width)} * static_cast<std::uint64_t>(height);
         const std::uint64_t held = bytes_.size() - std::min(offset, bytes_.size());
         if (held < need)
             Fail(FormatFault::BytesShort, width, height, static_cast<std::int64_t>(need),
@@ -141,7 +149,8 @@ void UnpackRows(const Reader& r, std::size_t offset, OneBitPicture& p, bool oneI
         for (int x = 0; x < p.width; ++x) {
             const bool one = (r[offset + static_cast<std::size_t>(y) * stride +
                                 static_cast<std::size_t>(x / 8)] >>
-                              (7 - x % 8)) & 1;
+                              (7 - x % 8)) &
+                             1;
             p.black[Index(x, y, p.width)] = one == oneIsBlack ? 1 : 0;
         }
 }
@@ -336,7 +345,10 @@ OneBitPicture DecodeWbmp(const Reader& r)
 // line wherever white space may stand; in P1 the pixels may run together.
 class PbmScanner {
 public:
-    explicit PbmScanner(const Reader& r) : r_(r) {}
+    explicit PbmScanner(const Reader& r)
+        : r_(r)
+    {
+    }
 
     std::size_t at = 2;
 
@@ -440,8 +452,8 @@ void PutRows(std::vector<std::uint8_t>& out, int width, int height,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if ((black[Index(x, y, width)] != 0) == oneIsBlack)
-                out[start + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+                out[start + static_cast<std::size_t>(y) * stride +
+                    static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
 }
 
 void PutAscii(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> black)
@@ -508,8 +520,8 @@ std::optional<NetworkCode> ParseNetworkCode(const std::string& text)
 OneBitPicture DecodeOneBit(OneBitFormat format, std::span<const std::uint8_t> bytes,
                            const std::string& name)
 {
-    const Reader r(bytes, name, FormatName(format == OneBitFormat::PlainPbm ? OneBitFormat::Pbm
-                                                                            : format));
+    const Reader r(bytes, name,
+                   FormatName(format == OneBitFormat::PlainPbm ? OneBitFormat::Pbm : format));
     switch (format) {
     case OneBitFormat::Nol: return DecodeNol(r);
     case OneBitFormat::Ngg: return DecodeNgg(r);
@@ -581,8 +593,16 @@ std::vector<std::uint8_t> EncodeOneBit(OneBitFormat format, int width, int heigh
         break;
     case OneBitFormat::Nlm:
         CheckSize(width, height, 255, black);
-        out = {'N', 'L', 'M', ' ', 1, static_cast<std::uint8_t>(fields.nlmType), 0,
-               static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1};
+        out = {'N',
+               'L',
+               'M',
+               ' ',
+               1,
+               static_cast<std::uint8_t>(fields.nlmType),
+               0,
+               static_cast<std::uint8_t>(width),
+               static_cast<std::uint8_t>(height),
+               1};
         PutRows(out, width, height, black, true);
         break;
     case OneBitFormat::Nsl: {
@@ -602,8 +622,8 @@ std::vector<std::uint8_t> EncodeOneBit(OneBitFormat format, int width, int heigh
             throw std::invalid_argument("EncodeOneBit: an NPM text holds at most 255 bytes");
         out = {'N', 'P', 'M', 0, static_cast<std::uint8_t>(fields.text.size()), 0};
         PutText(out, fields.text);
-        out.insert(out.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height),
-                               1, 1, 0});
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1, 1, 0});
         PutRows(out, width, height, black, true);
         break;
     case OneBitFormat::Otb:

@@ -30,8 +30,8 @@ namespace tamvero {
 enum class OneBitFormat { Nol, Ngg, Nlm, Nsl, Npm, Otb, Wbmp, Pbm, PlainPbm, Png };
 
 inline constexpr OneBitFormat kAllOneBitFormats[] = {
-    OneBitFormat::Nol,  OneBitFormat::Ngg, OneBitFormat::Nlm,      OneBitFormat::Nsl,
-    OneBitFormat::Npm,  OneBitFormat::Otb, OneBitFormat::Wbmp,     OneBitFormat::Pbm,
+    OneBitFormat::Nol,      OneBitFormat::Ngg, OneBitFormat::Nlm,  OneBitFormat::Nsl,
+    OneBitFormat::Npm,      OneBitFormat::Otb, OneBitFormat::Wbmp, OneBitFormat::Pbm,
     OneBitFormat::PlainPbm, OneBitFormat::Png};
 
 // "NOL", "PBM", "plain PBM", ...: the name messages and filters give it.
@@ -59,11 +59,11 @@ std::optional<NetworkCode> ParseNetworkCode(const std::string& text);
 struct OneBitPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> black;  // width * height, row-major, 1 = black
-    int frames = 1;                   // how many the file holds
-    NetworkCode network;              // NOL
+    std::vector<std::uint8_t> black;     // width * height, row-major, 1 = black
+    int frames = 1;                      // how many the file holds
+    NetworkCode network;                 // NOL
     NlmType nlmType = NlmType::Picture;  // NLM
-    std::string text;                 // NPM
+    std::string text;                    // NPM
     // Whether every pixel was exactly black or white, opaque: always for the
     // one-bit formats; a PNG may hold greys and colours, which Open turns white.
     bool blackAndWhite = true;
@@ -81,9 +81,9 @@ OneBitPicture ReadOneBitPicture(const std::string& fileName);
 
 // What the header of a written file carries beyond the pixels.
 struct OneBitFields {
-    NetworkCode network;              // NOL
+    NetworkCode network;                 // NOL
     NlmType nlmType = NlmType::Picture;  // NLM
-    std::string text;                 // NPM, at most 255 bytes
+    std::string text;                    // NPM, at most 255 bytes
 };
 
 // The whole file of a width x height picture (`black` row-major, nonzero =

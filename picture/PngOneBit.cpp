@@ -197,8 +197,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
     inflateEnd(&z);
     // A stream with bytes to spare is read as far as the picture goes, as
     // libpng does; one that ends early or is broken is damaged.
-    if (produced != raw.size() || (status != Z_STREAM_END && status != Z_BUF_ERROR &&
-                                   status != Z_OK))
+    if (produced != raw.size() ||
+        (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK))
         Damaged(name, "pixel data is cut short or damaged");
 
     OneBitPicture picture;
@@ -206,7 +206,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
     picture.height = static_cast<int>(h.height);
     picture.black.assign(std::size_t{h.width} * h.height, 0);
     const std::uint32_t maxSample = (1u << h.depth) - 1;
-    const auto sample = [&](const std::uint8_t* row, std::uint32_t x, int channel) -> std::uint32_t {
+    const auto sample = [&](const std::uint8_t* row, std::uint32_t x,
+                            int channel) -> std::uint32_t {
         const std::uint64_t index = std::uint64_t{x} * static_cast<std::uint32_t>(h.channels) +
                                     static_cast<std::uint32_t>(channel);
         if (h.depth == 16)
@@ -221,7 +222,9 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
     // transparent pixel is white, as in Import picture. Each pixel is black
     // (0), white (1) or something else (2): grey, colour or not opaque.
     const auto tone = [maxSample](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-        return r == 0 && g == 0 && b == 0 ? 0 : r == maxSample && g == maxSample && b == maxSample ? 1 : 2;
+        return r == 0 && g == 0 && b == 0                           ? 0
+               : r == maxSample && g == maxSample && b == maxSample ? 1
+                                                                    : 2;
     };
     const auto classify = [&](const std::uint8_t* row, std::uint32_t x) -> int {
         switch (h.colourType) {
@@ -241,8 +244,7 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
             return r == 0 && g == 0 && b == 0 ? 0 : r == 1 && g == 1 && b == 1 ? 1 : 2;
         }
         case 2: {
-            const std::uint32_t r = sample(row, x, 0), g = sample(row, x, 1),
-                                b = sample(row, x, 2);
+            const std::uint32_t r = sample(row, x, 0), g = sample(row, x, 1), b = sample(row, x, 2);
             if (transparent && (*transparent)[0] == r && (*transparent)[1] == g &&
                 (*transparent)[2] == b)
                 return 2;
@@ -265,7 +267,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
         const std::uint32_t rows = PassSide(h.height, p.y0, p.dy);
         if (w == 0 || rows == 0)
             continue;
-        const std::size_t stride = static_cast<std::size_t>((std::uint64_t{w} * bitsPerPixel + 7) / 8);
+        const std::size_t stride =
+            static_cast<std::size_t>((std::uint64_t{w} * bitsPerPixel + 7) / 8);
         std::vector<std::uint8_t> previous(stride, 0);
         for (std::uint32_t r = 0; r < rows; ++r) {
             const std::uint8_t filter = raw[offset];

@@ -98,7 +98,7 @@ void FormatsTest::openPutsThePictureOnItsPage_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("frames");
-    QTest::addColumn<int>("page");      // active before
+    QTest::addColumn<int>("page");  // active before
     QTest::addColumn<int>("opensOn");
     QTest::addColumn<QString>("step");
     QTest::newRow("NOL operator logo") << "logo.nol" << 72 << 14 << 1 << 0 << 1 << "Open";
@@ -107,12 +107,12 @@ void FormatsTest::openPutsThePictureOnItsPage_data()
         << "anim.NLM" << 72 << 28 << 3 << 1 << 0 << "Open (first of 3 frames)";
     QTest::newRow("PBM of the screen's size") << "wall.pbm" << 112 << 64 << 1 << 1 << 2 << "Open";
     QTest::newRow("WBMP of the menu's size") << "menu.wbmp" << 90 << 40 << 1 << 0 << 3 << "Open";
-    QTest::newRow("OTB smaller than the active page") << "small.otb" << 30 << 20 << 1 << 2 << 2
-                                                      << "Open";
-    QTest::newRow("PNG larger than the active page") << "big.png" << 200 << 100 << 1 << 1 << 1
-                                                     << "Open";
-    QTest::newRow("NSL startup logo onto the screen") << "start.nsl" << 84 << 48 << 1 << 2 << 2
-                                                      << "Open";
+    QTest::newRow("OTB smaller than the active page")
+        << "small.otb" << 30 << 20 << 1 << 2 << 2 << "Open";
+    QTest::newRow("PNG larger than the active page")
+        << "big.png" << 200 << 100 << 1 << 1 << 1 << "Open";
+    QTest::newRow("NSL startup logo onto the screen")
+        << "start.nsl" << 84 << 48 << 1 << 2 << 2 << "Open";
 }
 
 void FormatsTest::openPutsThePictureOnItsPage()
@@ -193,14 +193,14 @@ void FormatsTest::exportWritesTheActivePage_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<OneBitFormat>("format");
-    QTest::newRow("WBMP by its filter") << 3 << OneBitFormat::Wbmp << "menu" << "menu.wbmp"
-                                        << OneBitFormat::Wbmp;
-    QTest::newRow("the name's extension over the filter")
-        << 2 << OneBitFormat::Png << "wall.OTB" << "wall.OTB" << OneBitFormat::Otb;
-    QTest::newRow("plain PBM by its filter")
-        << 0 << OneBitFormat::PlainPbm << "card.pbm" << "card.pbm" << OneBitFormat::PlainPbm;
-    QTest::newRow("NGG of the operator logo")
-        << 1 << OneBitFormat::Ngg << "group.ngg" << "group.ngg" << OneBitFormat::Ngg;
+    QTest::newRow("WBMP by its filter") << 3 << OneBitFormat::Wbmp << "menu"
+                                        << "menu.wbmp" << OneBitFormat::Wbmp;
+    QTest::newRow("the name's extension over the filter") << 2 << OneBitFormat::Png << "wall.OTB"
+                                                          << "wall.OTB" << OneBitFormat::Otb;
+    QTest::newRow("plain PBM by its filter") << 0 << OneBitFormat::PlainPbm << "card.pbm"
+                                             << "card.pbm" << OneBitFormat::PlainPbm;
+    QTest::newRow("NGG of the operator logo") << 1 << OneBitFormat::Ngg << "group.ngg"
+                                              << "group.ngg" << OneBitFormat::Ngg;
 }
 
 void FormatsTest::exportWritesTheActivePage()
@@ -224,8 +224,8 @@ void FormatsTest::exportWritesTheActivePage()
     QTRY_VERIFY(QFile::exists(Path(written)));
     const QByteArray bytes = ReadAll(Path(written));
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    QCOMPARE(data, tamvero::EncodeOneBit(format, document.width(), document.height(),
-                                         document.Pixels()));
+    QCOMPARE(data,
+             tamvero::EncodeOneBit(format, document.width(), document.height(), document.Pixels()));
     // A copy: the page's history and Save as are as they were.
     QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("Undo Line"));
 }

@@ -294,8 +294,45 @@ TEST_F(ConvertTest, OptionsMayFollowTheArguments)
     EXPECT_EQ(ReadAll(Path("out"))[kFrameCountOffset], 3);
 }
 
+// A phone-logo picture as INPUT is placed at the top left, as the editor's
+// Open places it; OUTPUT's extension picks the format written.
+TEST_F(ConvertTest, PhoneLogoFormatsInAndOut)
+{
+    // A plain PBM written here, 10 x 3, smaller than the page.
+    const std::string pbm = "P1\n10 3\n1 0 0 0 0 0 0 0 0 1\n0 1 0 0 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 1\n";
+    WriteAll(Path("in.pbm"), std::vector<std::uint8_t>(pbm.begin(), pbm.end()));
+    const auto black = [](int x, int y) {
+        return (y == 0 && (x == 0 || x == 9)) || (y == 1 && x == 1) ||
+               (y == 2 && (x == 0 || x == 2 || x == 9));
+    };
+    const Result toScreen = Convert({"screen", Path("in.pbm"), Path("out.scr")});
+    EXPECT_EQ(toScreen.status, 0) << toScreen.err;
+    EXPECT_EQ(ReadAll(Path("out.scr")),
+              EditorBytes(DocumentKind::Screen, 10, 3, +black, 19, Path("editor.scr")));
+
+    // The operator's code in the NOL header, low bytes first: 244 = 0xF4.
+    const Result toNol =
+        Convert({"--netcode", "244-05", "operator-logo", Path("in.pbm"), Path("out.NOL")});
+    EXPECT_EQ(toNol.status, 0) << toNol.err;
+    const std::vector<std::uint8_t> nol = ReadAll(Path("out.NOL"));
+    ASSERT_EQ(nol.size(), 20u + 72 * 14);
+    EXPECT_EQ(std::vector<std::uint8_t>(nol.begin(), nol.begin() + 14),
+              (std::vector<std::uint8_t>{'N', 'O', 'L', 0, 1, 0, 0xF4, 0, 5, 0, 72, 0, 14, 0}));
+    EXPECT_EQ(std::string(nol.begin() + 20, nol.begin() + 30), "1000000001");
+    EXPECT_EQ(std::string(nol.begin() + 92, nol.begin() + 102), "0100000000");
+
+    // And back: the NOL read as INPUT, written as a plain PBM.
+    const Result toPbm = Convert({"--plain", "operator-logo", Path("out.NOL"), Path("back.pbm")});
+    EXPECT_EQ(toPbm.status, 0) << toPbm.err;
+    const std::vector<std::uint8_t> back = ReadAll(Path("back.pbm"));
+    EXPECT_EQ(std::string(back.begin(), back.begin() + 19), "P1\n72 14\n1000000001");
+}
+
 TEST_F(ConvertTest, HelpGoesToStandardOutput)
 {
+    for (const char* extension : {".nol", ".ngg", ".nlm", ".nsl", ".npm", ".otb", ".wbmp", ".pbm",
+                                  ".png", "--netcode MCC-MNC", "--plain"})
+        EXPECT_NE(ConvertUsage().find(extension), std::string::npos) << extension;
     for (const char* help : {"--help", "-h"}) {
         const Result r = Convert({help});
         EXPECT_EQ(r.status, 0);
@@ -343,6 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--frames", "x", "menu", "IN", "OUT"},
         std::vector<std::string>{"--frames=", "menu", "IN", "OUT"},
         std::vector<std::string>{"--frames", "1", "--frames", "2", "menu", "IN", "OUT"},
+        std::vector<std::string>{"--netcode", "1000-01", "operator-logo", "IN", "OUT"},
+        std::vector<std::string>{"--netcode", "244-100", "operator-logo", "IN", "OUT"},
+        std::vector<std::string>{"--netcode", "244", "operator-logo", "IN", "OUT"},
+        std::vector<std::string>{"--netcode=244 05", "operator-logo", "IN", "OUT"},
         std::vector<std::string>{"screen", "IN", "OUT", "--frames"},
         std::vector<std::string>{"--verbose", "screen", "IN", "OUT"},
         std::vector<std::string>{"--dither", "bayer", "screen", "IN", "OUT"},

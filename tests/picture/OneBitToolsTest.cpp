@@ -309,9 +309,8 @@ TEST_P(PngTest, RoundTripsThroughNetpbmAndImageMagick)
             "convert pattern.pbm -type Palette PNG8:palette.png && "
             "convert pattern.pbm -type TrueColor -depth 16 PNG48:rgb16.png && "
             "convert pattern.pbm -type TrueColorAlpha PNG32:rgba.png");
-        for (const char* file :
-             {"netpbm.png", "adam7.png", "magick.png", "grey8.png", "palette.png", "rgb16.png",
-              "rgba.png"}) {
+        for (const char* file : {"netpbm.png", "adam7.png", "magick.png", "grey8.png",
+                                 "palette.png", "rgb16.png", "rgba.png"}) {
             SCOPED_TRACE(file);
             EXPECT_EQ(Decoded(OneBitFormat::Png, file), pattern);
         }
@@ -336,8 +335,8 @@ TEST_F(OneBitToolsTest, PngGreysAndTransparencyAreWhite)
 }
 
 // The four page sizes: picture message, operator logo, screen, menu.
-const auto kPageSizes = ::testing::Values(std::pair{72, 28}, std::pair{72, 14},
-                                          std::pair{112, 64}, std::pair{90, 40});
+const auto kPageSizes =
+    ::testing::Values(std::pair{72, 28}, std::pair{72, 14}, std::pair{112, 64}, std::pair{90, 40});
 const auto kName = [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
     return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
 };
