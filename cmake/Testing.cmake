@@ -32,8 +32,8 @@ endif()
 # is one test case or function. The slowest on 2 cores (taskset, ctest -j2,
 # 2026-12-25): unit 0.32 s, suite 0.03 s, window 5.1 s (ToolsTest.shapes).
 # The limits are a few times that with room for a loaded machine, times 4
-# under the sanitizers and times 6 under wine, whose cold start alone can
-# take seconds.
+# under the sanitizers and times 12 under wine, whose first start of a run
+# (booting its server and prefix) took over 60 s once on a busy machine.
 set(TAMVERO_TEST_TIMEOUT_unit 10)
 set(TAMVERO_TEST_TIMEOUT_suite 10)
 set(TAMVERO_TEST_TIMEOUT_window 30)
@@ -43,7 +43,7 @@ if(TAMVERO_SANITIZE)
   set(TAMVERO_TEST_TIMEOUT_FACTOR 4)
 endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set(TAMVERO_TEST_TIMEOUT_FACTOR 6)
+  set(TAMVERO_TEST_TIMEOUT_FACTOR 12)
 endif()
 
 # The time limit of a test of `label`, in seconds.
