@@ -31,6 +31,14 @@
 using namespace tamvero;
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMVERO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMVERO_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 struct ParseCase {
@@ -360,8 +368,12 @@ TEST_F(ConvertPicture, HugePngFitsInBoundedMemory)
     const std::string output = Path("huge.scr");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // AddressSanitizer reserves terabytes of address space for its
+        // shadow: there the conversion runs without the limit.
+#ifndef TAMVERO_TEST_ASAN
         const rlimit limit{128u << 20, 128u << 20};
         ::setrlimit(RLIMIT_AS, &limit);
+#endif
         ::alarm(60);
         ::execl(TAMVERO_CONVERT_EXE, TAMVERO_CONVERT_EXE, "--fit", "inside", "screen",
                 input.c_str(), output.c_str(), static_cast<char*>(nullptr));
