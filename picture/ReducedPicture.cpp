@@ -187,8 +187,17 @@ bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight
                     const Framing& framing)
 {
     CheckPage(pageWidth, pageHeight);
+    // The cells a fresh decoding for the framing would make: a decoder that
+    // decodes smaller takes the largest reduction the cells allow.
+    const int unit =
+        reduced.decoderReduces
+            ? ReductionFor(CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
+                                        pageHeight, framing, 1))
+            : 1;
+    if (unit != reduced.unit)
+        return false;
     const CellSizes cells = CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
-                                         pageHeight, framing, reduced.unit);
+                                         pageHeight, framing, unit);
     const CellGrid& g = reduced.grid;
     if (cells.width != g.cellWidth || cells.height != g.cellHeight)
         return false;
@@ -291,6 +300,7 @@ std::int64_t Upright(int v, int size, bool mirrored) { return mirrored ? size - 
 int ReducingSink::MaxReduction(const PictureInfo& info)
 {
     CheckInfo(info);
+    asked_ = true;
     CheckPage(pageWidth_, pageHeight_);
     return ReductionFor(CellSizesFor(UprightWidth(info), UprightHeight(info), pageWidth_,
                                      pageHeight_, framing_, 1));
@@ -299,7 +309,9 @@ int ReducingSink::MaxReduction(const PictureInfo& info)
 void ReducingSink::Begin(const PictureInfo& info, int reduction)
 {
     CheckInfo(info);
-    if (reduction < 1 || reduction > MaxReduction(info))
+    const int allowed = ReductionFor(CellSizesFor(UprightWidth(info), UprightHeight(info),
+                                                  pageWidth_, pageHeight_, framing_, 1));
+    if (reduction < 1 || reduction > allowed)
         throw std::invalid_argument("ReducingSink: reduction beyond what was allowed");
     info_ = info;
     reduction_ = reduction;
@@ -307,6 +319,7 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     result_.pictureWidth = UprightWidth(info);
     result_.pictureHeight = UprightHeight(info);
     result_.unit = reduction;
+    result_.decoderReduces = asked_;
     const CellGrid g = PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_,
                                  pageHeight_, framing_, reduction);
     result_.grid = g;

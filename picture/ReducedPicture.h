@@ -85,6 +85,7 @@ struct ReducedPicture {
     int pictureWidth = 0;  // the upright picture's full size, in picture pixels
     int pictureHeight = 0;
     int unit = 1;  // the decoder's reduction, which the cell sizes are multiples of
+    bool decoderReduces = false;  // its decoder can decode smaller (asked MaxReduction)
     CellGrid grid;
     std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
 };
@@ -122,6 +123,7 @@ private:
     Framing framing_;
     PictureInfo info_;
     int reduction_ = 1;
+    bool asked_ = false;
     int deliveredWidth_ = 0;
     int deliveredHeight_ = 0;
     ReducedPicture result_;

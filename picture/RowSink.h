@@ -34,7 +34,9 @@ public:
 
     // How far a decoder that can decode smaller (libjpeg's DCT scaling) may
     // reduce: 1, 2, 4 or 8 stored pixels each way into one. A decoder that
-    // cannot reduce need not ask.
+    // cannot reduce need not ask; one that asks takes the largest reduction
+    // it is given (the receiver counts on that to know when decoding again
+    // would give other cells).
     virtual int MaxReduction(const PictureInfo& info) { return (void)info, 1; }
 
     // Once, before any pixel. `reduction` is what the decoder chose, from 1

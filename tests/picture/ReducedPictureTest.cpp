@@ -179,6 +179,24 @@ TEST(ReducedPicture, KeptCellsGiveTheBytesOfAFreshDecoding)
     EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Actual}));
 }
 
+// A decoder that decodes smaller (JPEG) made cells of 4 x 4 stored pixels
+// at 1/4 for the fit; four times larger, a fresh decoding would be at full
+// size with cells of 1: the kept cells do not do.
+TEST(ReducedPicture, CellsOfAReducedDecodingServeOnlyTheirGroup)
+{
+    const Framing fit{Fit::Fill};
+    ReducingSink sink(112, 64, fit);
+    const PictureInfo info{2000, 1200, PixelFormat::Grey, Orientation::Normal};
+    ASSERT_EQ(sink.MaxReduction(info), 4);  // 2000 / 112 / 4 = 4.5 pixels a cell
+    sink.Begin(info, 4);
+    const std::vector<std::uint8_t> row(500, 128);
+    for (int y = 0; y < 300; ++y)
+        sink.Row(y, row.data());
+    const ReducedPicture kept = sink.Take();
+    EXPECT_TRUE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 150, 4, 4}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 400, 0, 0}));
+}
+
 TEST(ReducedPicture, StaysSmallWhateverThePictureSize)
 {
     for (const Framing& framing :
