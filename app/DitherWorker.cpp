@@ -16,6 +16,8 @@ DitherWorker::~DitherWorker()
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         next_.reset();
+        ++latest_;  // nothing more is delivered
+        stale_ = true;
     }
     wake_.notify_all();
     thread_.join();
@@ -27,6 +29,7 @@ void DitherWorker::Start(tamvero::ScaledPicture page, tamvero::OneBitOptions opt
         const std::lock_guard lock(mutex_);
         ++latest_;
         next_ = Job{latest_, std::move(page), options};
+        stale_ = true;  // the job in hand, if any, is superseded
     }
     wake_.notify_all();
 }
@@ -36,6 +39,7 @@ void DitherWorker::Cancel()
     const std::lock_guard lock(mutex_);
     next_.reset();
     ++latest_;  // whatever is being computed is now stale
+    stale_ = true;
     finished_ = latest_;
     result_.clear();
 }
@@ -73,10 +77,11 @@ void DitherWorker::Run()
             return;
         Job job = std::move(*next_);
         next_.reset();
+        stale_ = false;  // under the lock: a later Start sets it again
         lock.unlock();
         std::vector<std::uint8_t> black;
         try {
-            black = tamvero::Dither(job.page, job.options);
+            black = tamvero::Dither(job.page, job.options, &stale_);
         } catch (const std::exception&) {
             // The panel checks its options; nothing to show for bad ones.
         }

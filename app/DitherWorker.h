@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -55,5 +56,7 @@ private:
     unsigned long long finished_ = 0;  // the number of the result in `result_`
     std::vector<std::uint8_t> result_;
     bool stopping_ = false;
+    // Set when the job in hand is no longer wanted: the search ends early.
+    std::atomic<bool> stale_{false};
     std::thread thread_;
 };

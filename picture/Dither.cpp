@@ -183,7 +183,8 @@ DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& opt
     return LooksLikeDrawing(picture) ? DitherMethod::Threshold : DitherMethod::Best;
 }
 
-std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options)
+std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options,
+                                 const std::atomic<bool>* stop)
 {
     CheckOptions(options);
     const std::array<std::uint8_t, 256> tone =
@@ -197,8 +198,8 @@ std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptio
             fixed[i] = picture.covered[i] != 0 ? 0 : 1;
             level[i] = fixed[i] != 0 ? 255 : tone[picture.grey[i]];
         }
-        std::vector<std::uint8_t> start = Diffuse(picture, tone, kFloydSteinberg);
-        black = SearchToneAndDetail(w, h, level, fixed, start, options.detail);
+        black = SearchToneAndDetail(w, h, level, fixed, Diffuse(picture, tone, kFloydSteinberg),
+                                    options.detail, stop);
         break;
     }
     case DitherMethod::Threshold: {

@@ -13,6 +13,7 @@
 #include "ToneAndDetail.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,8 +62,10 @@ DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& opt
 
 // The page: width * height entries, row-major, 1 = black. Pixels the picture
 // does not cover are white whatever the options. Throws std::invalid_argument
-// for options out of range.
-std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options);
+// for options out of range. `stop`, when given, can end the Best search early
+// (SearchToneAndDetail); the page is then unfinished and not to be shown.
+std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options,
+                                 const std::atomic<bool>* stop = nullptr);
 
 // ScaleToArea, then Dither.
 std::vector<std::uint8_t> ConvertToOneBit(const PixelBuffer& picture, int width, int height,

@@ -185,7 +185,8 @@ constexpr int kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
 // Passes over the page in reading order: each pixel takes the best of
 // toggling and swapping with a neighbour of the other colour, if it gains.
 // Stops when a pass changes nothing.
-void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed)
+void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
+         const std::atomic<bool>* stop)
 {
     const auto isFixed = [&](int x, int y) { return fixed[Size(y) * Size(width) + Size(x)] != 0; };
     // A pixel whose surroundings have not changed since it last found no
@@ -205,7 +206,9 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
     };
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         bool changed = false;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed))
+                return;
             for (int x = 0; x < width; ++x) {
                 std::uint8_t& mark = dirty[Size(y) * Size(width) + Size(x)];
                 if (isFixed(x, y) || mark == 0)
@@ -246,6 +249,7 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                     changed = true;
                 }
             }
+        }
         if (!changed)
             break;
     }
@@ -256,7 +260,8 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
 std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               const std::vector<std::uint8_t>& level,
                                               const std::vector<std::uint8_t>& fixed,
-                                              std::vector<std::uint8_t> start, int detail)
+                                              std::vector<std::uint8_t> start, int detail,
+                                              const std::atomic<bool>* stop)
 {
     const std::size_t count = Size(width) * Size(height);
     if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count ||
@@ -266,7 +271,7 @@ std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
     for (std::size_t i = 0; i < count; ++i)
         white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
     Search search(width, height, level, white, StructureWeight(detail));
-    Run(search, width, height, fixed);
+    Run(search, width, height, fixed, stop);
     std::vector<std::uint8_t> black(count);
     for (std::size_t i = 0; i < count; ++i)
         black[i] = search.White()[i] != 0 ? 0 : 1;

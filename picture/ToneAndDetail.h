@@ -20,6 +20,7 @@
 // the same bytes.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +33,12 @@ inline constexpr int kDefaultDetail = 50;  // between tone and detail
 // changes; `fixed`: 1 where the page must stay white (not covered by the
 // picture), 0 where the search may choose. `start`: the page to start from
 // (1 = black), e.g. error diffusion of `level`. Returns the page, 1 = black.
+// When `stop` is given and becomes true, the search ends early and returns
+// the page as far as it got, for a caller that no longer wants it.
 std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               const std::vector<std::uint8_t>& level,
                                               const std::vector<std::uint8_t>& fixed,
-                                              std::vector<std::uint8_t> start, int detail);
+                                              std::vector<std::uint8_t> start, int detail,
+                                              const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tamvero
