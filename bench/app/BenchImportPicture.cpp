@@ -145,12 +145,18 @@ void BM_FirstPreview(benchmark::State& state, bool png)
     Page page;
     const QString file = png ? TheFiles().png : TheFiles().jpeg;
     for (auto _ : state) {
-        const ConvertPictureDialog panel(PictureLoader::FromFile(file, 112, 64), 112, 64, nullptr);
-        if (!FirstResult(panel)) {
+        auto panel = std::make_unique<ConvertPictureDialog>(PictureLoader::FromFile(file, 112, 64),
+                                                            112, 64, nullptr);
+        if (!FirstResult(*panel)) {
             state.SkipWithError("no picture");
             break;
         }
-        page.Show(panel.Result());
+        page.Show(panel->Result());
+        // Closing the panel waits for the best result still being searched:
+        // not part of the first preview.
+        state.PauseTiming();
+        panel.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK_CAPTURE(BM_FirstPreview, jpeg, false)->Unit(benchmark::kMillisecond);
