@@ -118,20 +118,16 @@ void DrawArrow(QPainter& p, QPointF tip, qreal direction, const QColor& colour)
     p.drawPath(a);
 }
 
-// The handset, painted with antialiasing onto a transparent layer; alpha is
-// the coverage used to cut it out afterwards.
-QImage PaintHandset()
-{
-    QImage layer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
+// The colours the keys share: their rim and the legends printed on them.
+const QColor kKeyRim(92, 96, 103);
+const QColor kLegend(44, 48, 54);
 
+// The outer rim, then the brushed metal face, shaded as a gently rounded bar.
+void PaintBody(QPainter& p)
+{
     const QRectF body(kBodyLeft, kBodyTop, kBodyRight - kBodyLeft + 1, kBodyBottom - kBodyTop + 1);
     const QPainterPath bodyPath = Rounded(body, 21, 26);
 
-    // Outer rim, then the brushed metal face, shaded as a gently rounded bar.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(66, 69, 74));
     p.drawPath(bodyPath);
@@ -157,8 +153,11 @@ QImage PaintHandset()
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(255, 255, 255, 95), 1));
     p.drawPath(Rounded(face.adjusted(1.5, 1.5, -1.5, -1.5), 18.5, 23.5));
+}
 
-    // Earpiece: a dark slot with a lit lower lip.
+// The earpiece: a dark slot with a lit lower lip.
+void PaintEarpiece(QPainter& p)
+{
     const QRectF ear(57, 27, 43, 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 120));
@@ -169,8 +168,12 @@ QImage PaintHandset()
     p.setBrush(QColor(92, 96, 102));
     for (int i = 0; i < 7; ++i)
         p.drawEllipse(QPointF(63.5 + i * 5.0, 30.0), 0.9, 0.9);
+}
 
-    // Display window: a chrome ring around a dark glass bezel.
+// The display window: a chrome ring around a dark glass bezel, framing the
+// white display.
+void PaintDisplayWindow(QPainter& p)
+{
     const QRectF ring(13, 61, 131, 104);
     p.setBrush(Vertical(ring.top(), ring.bottom(),
                         {{0.0, Grey(246)}, {0.5, Grey(150)}, {1.0, Grey(225)}}));
@@ -195,14 +198,15 @@ QImage PaintHandset()
     p.setBrush(QColor(62, 66, 74));
     p.drawRect(QRectF(kDisplayLeft - 1, kDisplayTop - 1, kDisplayRight - kDisplayLeft + 3,
                       kDisplayBottom - kDisplayTop + 3));
+}
 
-    const QColor rim(92, 96, 103);
-    const QColor legend(44, 48, 54);
-
+// The soft keys, the call and end keys and the navigation key.
+void PaintControlKeys(QPainter& p)
+{
     // Soft keys, each with a short bar.
     for (const QRectF& soft : {QRectF(15, 171, 38, 13), QRectF(104, 171, 38, 13)}) {
-        DrawKey(p, soft, 6, Grey(244), Grey(196), rim);
-        p.setPen(QPen(legend, 1.6, Qt::SolidLine, Qt::RoundCap));
+        DrawKey(p, soft, 6, Grey(244), Grey(196), kKeyRim);
+        p.setPen(QPen(kLegend, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(soft.center().x() - 6, soft.center().y() + 0.2),
                    QPointF(soft.center().x() + 6, soft.center().y() + 0.2));
     }
@@ -228,10 +232,13 @@ QImage PaintHandset()
     p.drawEllipse(nav, 8.5, 7.5);
     p.setBrush(Vertical(nav.y() - 7, nav.y() + 7, {{0.0, Grey(196)}, {1.0, Grey(236)}}));
     p.drawEllipse(nav, 7.5, 6.5);
-    DrawArrow(p, nav + QPointF(0, -16.0), -1.0, legend);
-    DrawArrow(p, nav + QPointF(0, 16.0), 1.0, legend);
+    DrawArrow(p, nav + QPointF(0, -16.0), -1.0, kLegend);
+    DrawArrow(p, nav + QPointF(0, 16.0), 1.0, kLegend);
+}
 
-    // Keypad: four rows of three, with their legends.
+// The keypad: four rows of three, with their legends.
+void PaintKeypad(QPainter& p)
+{
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     font.setBold(true);
@@ -242,8 +249,8 @@ QImage PaintHandset()
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF key(16 + col * 43, 219 + row * 22, 39, 18);
-            DrawKey(p, key, 7, Grey(248), Grey(198), rim);
-            p.setPen(legend);
+            DrawKey(p, key, 7, Grey(248), Grey(198), kKeyRim);
+            p.setPen(kLegend);
             const QString text =
                 QString::fromLatin1(labels[static_cast<std::size_t>(row * 3 + col)]);
             // The star is small and sits high in the font: larger, and lowered
@@ -259,13 +266,33 @@ QImage PaintHandset()
             }
         }
     }
+}
 
+void PaintMicrophone(QPainter& p)
+{
     // Microphone hole.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 120));
     p.drawPath(Rounded(QRectF(72, 313, 13, 4), 2, 2));
     p.setBrush(QColor(40, 42, 46));
     p.drawPath(Rounded(QRectF(72, 312, 13, 4), 2, 2));
+}
+
+// The handset, painted with antialiasing onto a transparent layer; alpha is
+// the coverage used to cut it out afterwards.
+QImage PaintHandset()
+{
+    QImage layer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    PaintBody(p);
+    PaintEarpiece(p);
+    PaintDisplayWindow(p);
+    PaintControlKeys(p);
+    PaintKeypad(p);
+    PaintMicrophone(p);
     p.end();
     return layer;
 }
