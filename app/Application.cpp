@@ -40,13 +40,14 @@ public:
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option,
                        const QWidget* widget) const override
     {
-        const bool rtl = (widget != nullptr ? widget->layoutDirection()
-                                            : QGuiApplication::layoutDirection()) ==
-                         Qt::RightToLeft;
+        const bool rtl =
+            (widget != nullptr ? widget->layoutDirection() : QGuiApplication::layoutDirection()) ==
+            Qt::RightToLeft;
         QString name;
         std::array<int, 3> sizes{};
         if (pixmap == SP_ToolBarHorizontalExtensionButton) {
-            name = rtl ? QStringLiteral("toolbar-ext-h-rtl-%1") : QStringLiteral("toolbar-ext-h-%1");
+            name =
+                rtl ? QStringLiteral("toolbar-ext-h-rtl-%1") : QStringLiteral("toolbar-ext-h-%1");
             sizes = {8, 16, 32};
         } else if (pixmap == SP_ToolBarVerticalExtensionButton) {
             name = QStringLiteral("toolbar-ext-v-%1");
@@ -56,10 +57,10 @@ public:
         }
         QIcon icon;
         for (const int size : sizes)
-            icon.addPixmap(QPixmap::fromImage(ReadResourceImage(
-                QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name.arg(size) +
-                    QStringLiteral(".png"),
-                "png")));
+            icon.addPixmap(QPixmap::fromImage(
+                ReadResourceImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
+                                      name.arg(size) + QStringLiteral(".png"),
+                                  "png")));
         return icon;
     }
 
@@ -74,7 +75,8 @@ public:
             return;
         }
         static const QPixmap frame = QPixmap::fromImage(ReadResourceImage(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png"));
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
+            "png"));
         constexpr int kTopMargin = 3;  // Fusion's, below the title
         const auto* box = qobject_cast<const QGroupBox*>(widget);
         const int top = box != nullptr && !box->isCheckable() && box->title().isEmpty()
@@ -82,7 +84,8 @@ public:
                             : std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
                                        option->fontMetrics.height()) +
                                   kTopMargin;
-        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), frame);
+        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
+                          frame);
     }
 };
 

@@ -42,10 +42,8 @@ bool KeepsKey(const QKeyEvent& key)
     case Qt::Key_Delete:
     case Qt::Key_Plus:
     case Qt::Key_Minus:
-    case Qt::Key_Space:
-        return true;
-    default:
-        return key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9;
+    case Qt::Key_Space: return true;
+    default: return key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9;
     }
 }
 

@@ -12,9 +12,8 @@ PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, QString filt
 {
 }
 
-PageFileDialog::PageFileDialog(QWidget* parent, QString objectName,
-                               std::function<QString()> filter, QFileDialog::AcceptMode mode,
-                               std::optional<StartFolder> start)
+PageFileDialog::PageFileDialog(QWidget* parent, QString objectName, std::function<QString()> filter,
+                               QFileDialog::AcceptMode mode, std::optional<StartFolder> start)
     : parent_(parent),
       objectName_(std::move(objectName)),
       filter_(std::move(filter)),

@@ -71,8 +71,7 @@ std::optional<DocumentKind> KindFromName(const std::string& name);
 class KindMismatch : public Error {
 public:
     KindMismatch(const std::string& input, DocumentKind found, DocumentKind wanted)
-        : Error(Fault::KindMismatch, input,
-                KindMismatchDetail(KindIndex(found), KindIndex(wanted)))
+        : Error(Fault::KindMismatch, input, KindMismatchDetail(KindIndex(found), KindIndex(wanted)))
     {
     }
 };

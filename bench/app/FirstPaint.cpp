@@ -54,7 +54,8 @@ void SignalFirstPaint(int argc, char** argv)
     const int fd = std::atoi(argv[1]);
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const double seconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+    const double seconds =
+        static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
     if (write(fd, &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
         std::_Exit(3);
     close(fd);

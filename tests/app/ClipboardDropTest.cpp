@@ -280,11 +280,11 @@ void ClipboardDropTest::failedDropChangesNothing_data()
     QTest::newRow("missing bmp") << "missing.bmp" << QByteArray() << "Cannot open file %1.";
     // There, but not to be read: the converter's words, not the extension's.
 #ifndef Q_OS_WIN
-    QTest::newRow("FIFO named as a phone file") << "wall.scr" << QByteArray("fifo")
-                                                << "Cannot open file %1.";
+    QTest::newRow("FIFO named as a phone file")
+        << "wall.scr" << QByteArray("fifo") << "Cannot open file %1.";
 #endif
-    QTest::newRow("folder named as a phone file") << "logo.nol" << QByteArray("folder")
-                                                  << "Cannot open file %1.";
+    QTest::newRow("folder named as a phone file")
+        << "logo.nol" << QByteArray("folder") << "Cannot open file %1.";
 }
 
 // The error box of Import, with Import's message; the drawing stays.

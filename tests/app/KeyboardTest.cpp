@@ -106,7 +106,8 @@ void KeyboardTest::boxPassesTheWindowsShortcuts_data()
         << int(Qt::Key_Up) << ctrl << QString() << QList<QPoint>{QPoint(5, 4)};
     QTest::newRow("Ctrl+Shift+I inverts")
         << int(Qt::Key_I) << int(ctrl | Qt::ShiftModifier) << QString() << inverted;
-    QTest::newRow("B chooses Freehand line") << int(Qt::Key_B) << 0 << QStringLiteral("FreehandLine1") << painted;
+    QTest::newRow("B chooses Freehand line")
+        << int(Qt::Key_B) << 0 << QStringLiteral("FreehandLine1") << painted;
     QTest::newRow("Shift+E chooses Filled ellipse")
         << int(Qt::Key_E) << int(Qt::ShiftModifier) << QStringLiteral("FilledEllipse1") << painted;
 }
@@ -161,8 +162,11 @@ void KeyboardTest::menusOpenWithAltAndALetter()
     const struct {
         const char* menu;
         int key;
-    } menus[] = {{"File1", Qt::Key_F},   {"Edit1", Qt::Key_E}, {"Tools1", Qt::Key_T},
-                 {"Picture1", Qt::Key_P}, {"Help1", Qt::Key_H}};
+    } menus[] = {{"File1", Qt::Key_F},
+                 {"Edit1", Qt::Key_E},
+                 {"Tools1", Qt::Key_T},
+                 {"Picture1", Qt::Key_P},
+                 {"Help1", Qt::Key_H}};
     for (const auto& entry : menus) {
         auto* menu = Find<QMenu>(*window, QLatin1String(entry.menu));
         Key(*window, entry.key, Qt::AltModifier);
@@ -194,8 +198,11 @@ void KeyboardTest::originalCaptionsKeepTheirText()
     const struct {
         const char* name;
         const char* caption;
-    } originals[] = {{"New1", "New"},     {"Open1", "Import"}, {"Saveas1", "Save as"},
-                     {"Exit1", "Exit"},   {"About1", "About"}};
+    } originals[] = {{"New1", "New"},
+                     {"Open1", "Import"},
+                     {"Saveas1", "Save as"},
+                     {"Exit1", "Exit"},
+                     {"About1", "About"}};
     for (const auto& original : originals)
         QCOMPARE(Find<QAction>(*window, QLatin1String(original.name))->text(),
                  QLatin1String(original.caption));
