@@ -259,9 +259,9 @@ void CommandsTest::texts()
         }
         return texts;
     };
-    QCOMPARE(entries("File1"), (QStringList{"New", "&Open... Ctrl+O", "Import",
-                                            "Import &picture... Ctrl+I", "Save as", "&Export...", "-",
-                                            "Exit"}));
+    QCOMPARE(entries("File1"),
+             (QStringList{"New", "&Open... Ctrl+O", "Import", "Import &picture... Ctrl+I",
+                          "Save as", "&Export...", "-", "Exit"}));
     QCOMPARE(entries("Edit1"), (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z Ctrl+Y", "-",
                                             "&Copy Ctrl+C", "&Paste Ctrl+V"}));
     QCOMPARE(entries("Tools1"),
@@ -495,8 +495,10 @@ void CommandsTest::failingSaveShowsTheErrorBox()
             const QString text = box->text();
             const QString prefix = QStringLiteral("The folder of ");
             const QString suffix = QStringLiteral(" does not exist.");
-            const QString named = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
-            QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix) && QDir::isAbsolutePath(named) &&
+            const QString named =
+                text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+            QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix) &&
+                         QDir::isAbsolutePath(named) &&
                          named.endsWith(QStringLiteral("/no-such-folder/screen")),
                      qPrintable(text));
             QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -720,7 +722,7 @@ void CommandsTest::failedCheckInABoxEndsTheTestAtOnce()
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("-o"), log + QStringLiteral(",txt"),
                QStringLiteral("failedCheckInABoxOnPurpose")});
-    const bool ended = run.waitForFinished(60000);
+    const bool ended = run.waitForFinished(20000);  // within the window tests' time limit
     if (!ended)
         run.kill();
     QVERIFY2(ended, "the failed check left the test waiting in the box");
