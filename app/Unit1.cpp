@@ -418,7 +418,9 @@ void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file)
 
 void TForm1::Copy1Click()
 {
-    QGuiApplication::clipboard()->setImage(PictureImage(Document(ActiveKind())));
+    RunCommand(this, [this] {
+        QGuiApplication::clipboard()->setImage(PictureImage(Document(ActiveKind())));
+    });
 }
 
 void TForm1::Paste1Click()
@@ -496,14 +498,18 @@ void TForm1::OpenDroppedFile(const QString& fileName)
 
 void TForm1::Undo1Click()
 {
-    FinishStroke();
-    undoGroup_->undo();
+    RunCommand(this, [this] {
+        FinishStroke();
+        undoGroup_->undo();
+    });
 }
 
 void TForm1::Redo1Click()
 {
-    FinishStroke();
-    undoGroup_->redo();
+    RunCommand(this, [this] {
+        FinishStroke();
+        undoGroup_->redo();
+    });
 }
 
 void TForm1::RecolourHandset()

@@ -1,5 +1,7 @@
 #include "Views.h"
 
+#include "ErrorBox.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -134,19 +136,24 @@ PointerEvent ZoomedView::Pointer(const QMouseEvent* event) const
 }
 
 // A double click's second press comes here too, as QWidget passes it on.
+// Each event is a command of its own, run as the menus' are, so that a
+// failure (memory, as the tools touch no file) shows in the error box.
 void ZoomedView::mousePressEvent(QMouseEvent* event)
 {
-    tools_.Current().Press(*this, Pointer(event));
+    const PointerEvent pointer = Pointer(event);
+    RunCommand(window(), [&] { tools_.Current().Press(*this, pointer); });
 }
 
 void ZoomedView::mouseMoveEvent(QMouseEvent* event)
 {
-    tools_.Current().Move(*this, Pointer(event));
+    const PointerEvent pointer = Pointer(event);
+    RunCommand(window(), [&] { tools_.Current().Move(*this, pointer); });
 }
 
 void ZoomedView::mouseReleaseEvent(QMouseEvent* event)
 {
-    tools_.Current().Release(*this, Pointer(event));
+    const PointerEvent pointer = Pointer(event);
+    RunCommand(window(), [&] { tools_.Current().Release(*this, pointer); });
 }
 
 void ZoomedView::DrawCell(tamvero::Cell cell, tamvero::Colour colour)
