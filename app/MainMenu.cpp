@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QWidget>
 
@@ -105,7 +106,9 @@ QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& comma
         paste->setEnabled(offered != nullptr && offered->hasImage());
     };
     QObject::connect(clipboard, &QClipboard::dataChanged, paste, offerPaste);
-    offerPaste();
+    // Asking X11 what the clipboard holds is a round trip to its owner:
+    // asked once the event loop runs, not while the window is being built.
+    QTimer::singleShot(0, paste, offerPaste);
     return edit;
 }
 
