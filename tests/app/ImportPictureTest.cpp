@@ -133,7 +133,9 @@ private slots:
     void drawingGetsThresholdAndSaysSo();
     void panelStaysClearOfTheWindow();
     void sameBytesAsTheConverter_data();
-    void sameBytesAsTheConverter();
+    void sameBytesAsTheConverter() { CompareWithTheConverter(); }
+    void framingGivesTheConvertersBytes_data();
+    void framingGivesTheConvertersBytes() { CompareWithTheConverter(); }
     void unreadableFileShowsWhy_data();
     void unreadableFileShowsWhy();
     void imageInMemoryOpensThePanel();
@@ -142,6 +144,10 @@ private slots:
     void droppedPictureOpensThePanel();
 
 private:
+    // The rows of sameBytesAsTheConverter_data's columns: the panel driven
+    // as they say, saved, and compared with tamvero-convert's file.
+    void CompareWithTheConverter();
+
     QString Save(const QImage& image, const QString& name)
     {
         const QString path = folder_->filePath(name);
@@ -385,7 +391,10 @@ void ImportPictureTest::panelStaysClearOfTheWindow()
                             .arg(panelFrame.height())));
 }
 
-void ImportPictureTest::sameBytesAsTheConverter_data()
+namespace {
+
+// The columns of the rows compared with the converter.
+void ConverterColumns()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("fitDowns");       // presses of Down on the fit box
@@ -396,6 +405,13 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
     QTest::addColumn<int>("zoomSteps");  // presses of + (negative: of -)
     QTest::addColumn<QPoint>("drag");    // on the page's zoomed view, in view pixels
     QTest::addColumn<QStringList>("options");
+}
+
+}  // namespace
+
+void ImportPictureTest::sameBytesAsTheConverter_data()
+{
+    ConverterColumns();
     const QPoint still;
     QTest::newRow("PNG, the defaults")
         << "photo.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
@@ -416,21 +432,32 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
     // Outside every ANSI code page, in the editor and in the converter.
     QTest::newRow("PNG, a Cyrillic name")
         << "фото.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
-    // 100 * 2^(3/8) = 129.7; a drag of 5 view pixels is a page pixel.
-    QTest::newRow("PNG, fill, zoomed in, moved")
-        << "photo.png" << 1 << 0 << 0 << 0 << false << 3 << QPoint(26, -12)
-        << QStringList{"--fit", "fill", "--zoom", "130", "--offset", "5,-2"};
-    // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.
-    QTest::newRow("large JPEG, inside, zoomed out, moved")
-        << "big.jpg" << 0 << 0 << 0 << 0 << false << -5 << QPoint(-100, 33)
-        << QStringList{"--fit", "inside", "--zoom", "65", "--offset", "-20,6"};
-    // 100 * 2^(16/8): read again for the detail.
-    QTest::newRow("large JPEG, fill, four times larger")
-        << "big.jpg" << 1 << 0 << 0 << 0 << false << 16 << QPoint(0, 50)
-        << QStringList{"--fit", "fill", "--zoom", "400", "--offset", "0,10"};
 }
 
-void ImportPictureTest::sameBytesAsTheConverter()
+// The picture moved and zoomed under the page, by keys and a drag on the
+// page's zoomed view, and the converter's --zoom and --offset.
+void ImportPictureTest::framingGivesTheConvertersBytes_data()
+{
+    ConverterColumns();
+    // With Floyd-Steinberg, quick in a sanitizer's build too. 100 * 2^(3/8)
+    // = 129.7; a drag of 5 view pixels is a page pixel.
+    QTest::newRow("PNG, fill, zoomed in, moved")
+        << "photo.png" << 1 << 2 << 0 << 0 << false << 3 << QPoint(26, -12)
+        << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
+                       "--zoom", "130",  "--offset", "5,-2"};
+    // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.
+    QTest::newRow("large JPEG, inside, zoomed out, moved")
+        << "big.jpg" << 0 << 2 << 0 << 0 << false << -5 << QPoint(-100, 33)
+        << QStringList{"--fit",  "inside", "--dither", "floyd-steinberg",
+                       "--zoom", "65",     "--offset", "-20,6"};
+    // 100 * 2^(16/8): read again for the detail.
+    QTest::newRow("large JPEG, fill, four times larger")
+        << "big.jpg" << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
+                       "--zoom", "400",  "--offset", "0,10"};
+}
+
+void ImportPictureTest::CompareWithTheConverter()
 {
     QFETCH(QString, file);
     QFETCH(int, fitDowns);
