@@ -252,11 +252,14 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     const fs::path target = folder_ / "picture.bin";
     WriteOld(target);
     int killedWithStray = 0;
+    std::vector<int> strayAt;  // the steps whose kill left a file
+    Traced whole;              // the run that was not killed
     int step = 1;
     for (;; ++step) {
         const Traced traced = TraceSave(target, GetParam().named, step, nullptr);
         if (!traced.killed) {
             EXPECT_EQ(traced.exitCode, 0);
+            whole = traced;
             break;
         }
         const std::string content = ReadText(target);
@@ -265,6 +268,7 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
             if (name == "picture.bin")
                 continue;
             ++killedWithStray;
+            strayAt.push_back(step);
             EXPECT_TRUE(IsTemporaryName(name, "picture.bin")) << name << " at step " << step;
             fs::remove(folder_ / name);
         }
@@ -272,7 +276,24 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     }
     EXPECT_GT(step, 5) << "the save made too few system calls to have been traced";
     if (!GetParam().named) {
-        EXPECT_LE(killedWithStray, 1);
+        // Only between naming the file and the rename, with nothing written
+        // there. (A sanitizer's runtime may add calls of its own in between,
+        // so the window is measured, not assumed to be one call.)
+        const auto at = [&](auto predicate) {
+            return static_cast<int>(
+                std::find_if(whole.calls.begin(), whole.calls.end(), predicate) -
+                whole.calls.begin()) + 1;
+        };
+        const int link = at([](long call) { return call == SYS_linkat; });
+        const int rename = at(Renames);
+        ASSERT_LT(link, rename);
+        for (const int killedAt : strayAt) {
+            EXPECT_GT(killedAt, link);
+            EXPECT_LE(killedAt, rename);
+        }
+        EXPECT_TRUE(std::none_of(whole.calls.begin() + link, whole.calls.begin() + rename - 1,
+                                 Writes));
+        EXPECT_LE(killedWithStray, rename - link);
     }
     RecordProperty("system_calls", step - 1);
     RecordProperty("kills_leaving_a_file", killedWithStray);
