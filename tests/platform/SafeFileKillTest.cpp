@@ -106,6 +106,15 @@ struct Traced {
     }
 };
 
+// Whether a killed save had named its file and not yet renamed it: the
+// calls it made, all but the one it was killed before.
+bool NamedNotRenamed(const Traced& traced)
+{
+    const auto end = traced.calls.end() - (traced.calls.empty() ? 0 : 1);
+    return std::find(traced.calls.begin(), end, long{SYS_linkat}) != end &&
+           std::none_of(traced.calls.begin(), end, Renames);
+}
+
 // Runs a save of `path` in a traced child. Before each of its system calls,
 // calls `atStop` with the child's pid and the stop's number, from 1; kills
 // the child before its `killAt`th system call (0: never).
@@ -252,7 +261,7 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     const fs::path target = folder_ / "picture.bin";
     WriteOld(target);
     int killedWithStray = 0;
-    std::vector<int> strayAt;  // the steps whose kill left a file
+    std::vector<bool> strayNamed;  // per kill that left a file: between naming and rename
     Traced whole;              // the run that was not killed
     int step = 1;
     for (;; ++step) {
@@ -268,7 +277,7 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
             if (name == "picture.bin")
                 continue;
             ++killedWithStray;
-            strayAt.push_back(step);
+            strayNamed.push_back(NamedNotRenamed(traced));
             EXPECT_TRUE(IsTemporaryName(name, "picture.bin")) << name << " at step " << step;
             fs::remove(folder_ / name);
         }
@@ -277,8 +286,8 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     EXPECT_GT(step, 5) << "the save made too few system calls to have been traced";
     if (!GetParam().named) {
         // Only between naming the file and the rename, with nothing written
-        // there. (A sanitizer's runtime may add calls of its own in between,
-        // so the window is measured, not assumed to be one call.)
+        // there. Each killed run is judged by its own calls: a sanitizer's
+        // runtime adds calls of its own, not always at the same places.
         const auto at = [&](auto predicate) {
             return static_cast<int>(
                 std::find_if(whole.calls.begin(), whole.calls.end(), predicate) -
@@ -287,13 +296,10 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
         const int link = at([](long call) { return call == SYS_linkat; });
         const int rename = at(Renames);
         ASSERT_LT(link, rename);
-        for (const int killedAt : strayAt) {
-            EXPECT_GT(killedAt, link);
-            EXPECT_LE(killedAt, rename);
-        }
         EXPECT_TRUE(std::none_of(whole.calls.begin() + link, whole.calls.begin() + rename - 1,
                                  Writes));
-        EXPECT_LE(killedWithStray, rename - link);
+        for (const bool named : strayNamed)
+            EXPECT_TRUE(named) << "a kill outside naming and rename left a file";
     }
     RecordProperty("system_calls", step - 1);
     RecordProperty("kills_leaving_a_file", killedWithStray);
