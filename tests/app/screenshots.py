@@ -124,7 +124,8 @@ def drive_doc(build, name, out):
         with tempfile.TemporaryDirectory() as folder:
             picture = os.path.join(folder, "tamvero.bmp")
             write_picture(picture)
-            xdo("key", "F10", "Down", "Down", "Down", "Return")  # New, Open..., Import
+            # F10 opens File with New chosen; then Open..., Import.
+            xdo("key", "F10", "Down", "Down", "Return")
             time.sleep(1)
             xdo("type", "--delay", 20, picture)
             xdo("key", "Return")
