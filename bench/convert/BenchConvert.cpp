@@ -11,10 +11,10 @@
 // folder under $TMPDIR that is removed at the end.
 #include "BmpFiles.h"
 #include "ChildRun.h"
+#include "PngWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,49 +63,6 @@ void WritePhotoPng(const fs::path& path, int width, int height)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(out);
-}
-
-// One colour over a side x side grey PNG, its IDAT deflated a row at a time.
-void WriteFlatPng(const fs::path& path, std::uint32_t side)
-{
-    std::ofstream png(path, std::ios::binary);
-    const auto put32 = [](std::string& s, std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            s.push_back(static_cast<char>(v >> shift));
-    };
-    const auto chunk = [&](const char* type, const std::string& data) {
-        std::string bytes;
-        put32(bytes, static_cast<std::uint32_t>(data.size()));
-        bytes += std::string(type, 4) + data;
-        const auto* p = reinterpret_cast<const Bytef*>(bytes.data()) + 4;
-        put32(bytes, static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(bytes.size() - 4))));
-        png.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    };
-    png.write("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    put32(header, side);
-    put32(header, side);
-    header += std::string("\x08\x00\x00\x00\x00", 5);
-    chunk("IHDR", header);
-    z_stream z{};
-    deflateInit(&z, 6);
-    std::vector<Bytef> row(side + 1, 0), out(1 << 16);
-    std::fill(row.begin() + 1, row.end(), Bytef{90});
-    std::string idat;
-    for (std::uint32_t y = 0; y <= side; ++y) {
-        z.next_in = row.data();
-        z.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
-        int status = Z_OK;
-        do {
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            status = deflate(&z, y < side ? Z_NO_FLUSH : Z_FINISH);
-            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
-        } while (z.avail_out == 0 || (y == side && status != Z_STREAM_END));
-    }
-    deflateEnd(&z);
-    chunk("IDAT", idat);
-    chunk("IEND", "");
 }
 
 std::optional<std::string> OnPath(const char* name)
@@ -165,7 +122,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Writing the pictures into %s\n", gFolder.c_str());
     tamvero::bench::WriteBmp({tamvero::bench::BmpKind::Rgb24, 8000, 8000, gFolder / "big.bmp"});
     WritePhotoPng(gFolder / "photo.png", 6000, 4000);
-    WriteFlatPng(gFolder / "huge.png", 15000);
+    pngtest::WriteFlatGrey((gFolder / "huge.png").string(), 15000, 90, 6);
 
     const std::string convert = TAMVERO_CONVERT_EXE;
     Register("Bmp8000/tamvero-convert", {convert, "screen", In("big.bmp"), In("out.scr")}, 50);

@@ -6,6 +6,7 @@
 #include "PhoneFile.h"
 
 #include "../ScratchFolder.h"
+#include "../imageio/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -326,45 +326,7 @@ TEST_F(ConvertPicture, HugePngFitsInBoundedMemory)
 {
     constexpr std::uint32_t kSide = 15000;
     const std::string input = Path("huge.png");
-    {
-        std::ofstream png(input, std::ios::binary);
-        const auto put32 = [](std::string& out, std::uint32_t v) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                out.push_back(static_cast<char>(v >> shift));
-        };
-        const auto chunk = [&](const char* type, const std::string& data) {
-            std::string bytes;
-            put32(bytes, static_cast<std::uint32_t>(data.size()));
-            bytes += std::string(type, 4) + data;
-            const auto* p = reinterpret_cast<const Bytef*>(bytes.data()) + 4;
-            put32(bytes, static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(bytes.size() - 4))));
-            png.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        };
-        png.write("\x89PNG\r\n\x1a\n", 8);
-        std::string header;
-        put32(header, kSide);
-        put32(header, kSide);
-        header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
-        chunk("IHDR", header);
-        z_stream z{};
-        ASSERT_EQ(deflateInit(&z, 1), Z_OK);
-        std::vector<Bytef> row(kSide + 1, 0), out(1 << 16);
-        std::string idat;
-        for (std::uint32_t y = 0; y <= kSide; ++y) {
-            z.next_in = row.data();
-            z.avail_in = y < kSide ? static_cast<uInt>(row.size()) : 0;
-            int status = Z_OK;
-            do {
-                z.next_out = out.data();
-                z.avail_out = static_cast<uInt>(out.size());
-                status = deflate(&z, y < kSide ? Z_NO_FLUSH : Z_FINISH);
-                idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
-            } while (z.avail_out == 0 || (y == kSide && status != Z_STREAM_END));
-        }
-        deflateEnd(&z);
-        chunk("IDAT", idat);
-        chunk("IEND", "");
-    }
+    ASSERT_TRUE(pngtest::WriteFlatGrey(input, kSide, 0, 1));  // black
     const std::string output = Path("huge.scr");
     const pid_t pid = ::fork();
     if (pid == 0) {

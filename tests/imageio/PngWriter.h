@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,42 @@ inline Bytes Encode(const Picture& p)
     Chunk(out, "IDAT", Deflate(raw));
     Chunk(out, "IEND", {});
     return out;
+}
+
+// A side x side 8-bit grey PNG of one level, its IDAT deflated a row at a
+// time: a picture of any size without its pixels in memory.
+inline bool WriteFlatGrey(const std::string& path, std::uint32_t side, std::uint8_t level,
+                          int compression)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    Put32(header, side);
+    Put32(header, side);
+    header.insert(header.end(), {8, Grey, 0, 0, 0});
+    Chunk(out, "IHDR", header);
+    z_stream z{};
+    if (deflateInit(&z, compression) != Z_OK)
+        return false;
+    Bytes row(side + 1, level), buffer(1 << 16), idat;
+    row[0] = 0;  // filter type 0
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
+        int status = Z_OK;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            status = deflate(&z, y < side ? Z_NO_FLUSH : Z_FINISH);
+            idat.insert(idat.end(), buffer.begin(),
+                        buffer.end() - static_cast<std::ptrdiff_t>(z.avail_out));
+        } while (z.avail_out == 0 || (y == side && status != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    Chunk(out, "IDAT", idat);
+    Chunk(out, "IEND", {});
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(file);
 }
 
 }  // namespace pngtest
