@@ -1,8 +1,10 @@
 #include "ToneAndDetail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace tamvero {
 
@@ -34,15 +36,6 @@ std::int64_t Weight(int dx, int dy)
 // interpolated. Chosen by measuring tone and SSIM over a set of photos.
 constexpr double kStructureWeight[11] = {0,    150,  300,  600,  1200, 2000,
                                          2800, 3800, 5200, 7200, 10000};
-
-double StructureWeight(int detail)
-{
-    const int step = detail / 10, rest = detail % 10;
-    if (step >= 10)
-        return kStructureWeight[10];
-    return kStructureWeight[Size(step)] +
-           (kStructureWeight[Size(step + 1)] - kStructureWeight[Size(step)]) * rest / 10.0;
-}
 
 struct Change {
     int x, y;
@@ -255,7 +248,94 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
     }
 }
 
+// Simulated annealing: random toggles and swaps with a random neighbour,
+// each taken when it gains or, when it loses, with the probability
+// exp(-loss / temperature); the temperature falls geometrically to 1. The
+// random numbers are a fixed xorshift sequence.
+void Anneal(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
+            int sweeps, double hot)
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto below = [&](int n) {
+        return static_cast<int>(next() % static_cast<std::uint64_t>(n));
+    };
+    const double moves = static_cast<double>(sweeps) * width * height;
+    const double cooling = std::pow(1 / hot, 1 / moves);
+    double temperature = hot;
+    for (double i = 0; i < moves; i += 1, temperature *= cooling) {
+        const int x = below(width), y = below(height);
+        if (fixed[Size(y) * Size(width) + Size(x)] != 0)
+            continue;
+        const int d = search.White(x, y) != 0 ? -1 : 1;
+        Change change[2] = {{x, y, d}, {x, y, 0}};
+        int count = 1;
+        if (below(2) == 0) {
+            const auto& n = kNeighbours[below(8)];
+            const int u = x + n[0], v = y + n[1];
+            if (u >= 0 && u < width && v >= 0 && v < height &&
+                fixed[Size(v) * Size(width) + Size(u)] == 0 &&
+                search.White(u, v) != search.White(x, y)) {
+                change[1] = {u, v, -d};
+                count = 2;
+            }
+        }
+        const double delta = search.Delta(change, count);
+        const double chance = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
+        if (delta < 0 || chance < std::exp(-delta / temperature))
+            search.Apply(change, count);
+    }
+}
+
+std::vector<std::uint8_t> Page(int width, int height, const std::vector<std::uint8_t>& level,
+                               const std::vector<std::uint8_t>& fixed,
+                               std::vector<std::uint8_t> start, double structureWeight,
+                               int annealSweeps, double hotTemperature,
+                               const std::atomic<bool>* stop)
+{
+    const std::size_t count = Size(width) * Size(height);
+    if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count ||
+        start.size() != count)
+        throw std::invalid_argument("SearchToneAndDetail: bad arguments");
+    std::vector<std::uint8_t> white(count);
+    for (std::size_t i = 0; i < count; ++i)
+        white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
+    Search search(width, height, level, white, structureWeight);
+    if (annealSweeps > 0)
+        Anneal(search, width, height, fixed, annealSweeps, hotTemperature);
+    Run(search, width, height, fixed, stop);
+    std::vector<std::uint8_t> black(count);
+    for (std::size_t i = 0; i < count; ++i)
+        black[i] = search.White()[i] != 0 ? 0 : 1;
+    return black;
+}
+
 }  // namespace
+
+double StructureWeight(int detail)
+{
+    const int step = detail / 10, rest = detail % 10;
+    if (step >= 10)
+        return kStructureWeight[10];
+    return kStructureWeight[Size(step)] +
+           (kStructureWeight[Size(step + 1)] - kStructureWeight[Size(step)]) * rest / 10.0;
+}
+
+std::vector<std::uint8_t>
+SearchWithStructureWeight(int width, int height, const std::vector<std::uint8_t>& level,
+                          const std::vector<std::uint8_t>& fixed, std::vector<std::uint8_t> start,
+                          double structureWeight, int annealSweeps, double hotTemperature)
+{
+    if (!(structureWeight >= 0) || annealSweeps < 0 || !(hotTemperature > 1))
+        throw std::invalid_argument("SearchWithStructureWeight: bad arguments");
+    return Page(width, height, level, fixed, std::move(start), structureWeight, annealSweeps,
+                hotTemperature, nullptr);
+}
 
 std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               const std::vector<std::uint8_t>& level,
@@ -263,19 +343,9 @@ std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               std::vector<std::uint8_t> start, int detail,
                                               const std::atomic<bool>* stop)
 {
-    const std::size_t count = Size(width) * Size(height);
-    if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count ||
-        start.size() != count || detail < 0 || detail > kDetailLimit)
+    if (detail < 0 || detail > kDetailLimit)
         throw std::invalid_argument("SearchToneAndDetail: bad arguments");
-    std::vector<std::uint8_t> white(count);
-    for (std::size_t i = 0; i < count; ++i)
-        white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
-    Search search(width, height, level, white, StructureWeight(detail));
-    Run(search, width, height, fixed, stop);
-    std::vector<std::uint8_t> black(count);
-    for (std::size_t i = 0; i < count; ++i)
-        black[i] = search.White()[i] != 0 ? 0 : 1;
-    return black;
+    return Page(width, height, level, fixed, std::move(start), StructureWeight(detail), 0, 0, stop);
 }
 
 }  // namespace tamvero

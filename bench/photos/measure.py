@@ -17,6 +17,20 @@ once averaged on the sRGB values and once in linear light.
 
 Both filters are cut at a radius of 5 pixels and, near the edges, weigh only
 the pixels inside the picture (the weights renormalised).
+
+With --frontier BUILD/bench/dither/search_frontier, the search is also run at
+structure weights given directly (on the linear-light reference rounded to
+grey levels, which is what the converter scales; or, with --frontier-target
+mean, on the mean of the two references), plain and after simulated
+annealing, and for each point the script prints the most structure any page
+could have at 3 x Pillow's tone if that point were the best page for its
+weight:
+
+    structure + (3 x Pillow's tone - tone) / weight
+
+Every page p has tone(p) - weight x structure(p) >= that of the best page,
+so this bounds the structure of all pages at that tone; annealing shows how
+far the search is from the best page.
 """
 
 import argparse
@@ -24,6 +38,7 @@ import os
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 from PIL import Image, ImageOps
@@ -140,6 +155,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("convert")
     parser.add_argument("--montage")
+    parser.add_argument("--frontier", metavar="SEARCH_FRONTIER")
+    parser.add_argument("--frontier-target", choices=["linear", "mean"], default="linear")
     parser.add_argument("--method", action="append", default=[],
                         help="NAME=ARGS, e.g. 'detail-100=--dither best --detail 100'")
     opts = parser.parse_args()
@@ -186,6 +203,44 @@ def main():
         print(f"| {name} | {np.mean([x[0] for x in v]):.1f} | {np.mean([x[1] for x in v]):.3f} |")
     if opts.montage:
         write_montage(opts.montage, pictures, [n for n, _ in methods])
+    if opts.frontier:
+        pillow_tone = np.mean(both["pillow-fs"], axis=0)[0]
+        frontier(opts.frontier, opts.frontier_target, 3 * pillow_tone)
+
+
+# (structure weight, annealing sweeps, hottest temperature)
+FRONTIER = [(2000, 0, 0), (3000, 0, 0), (5000, 0, 0), (7000, 0, 0), (10000, 0, 0),
+            (5000, 300, 1000), (5000, 1000, 2000)]
+
+
+def search_page(tool, target, weight, sweeps, hot):
+    h, w = target.shape
+    grey = np.clip(np.rint(target), 0, 255).astype(np.uint8)
+    args = [tool, str(weight)] + ([str(sweeps), str(hot)] if sweeps else [])
+    out = subprocess.run(args, input=f"P5\n{w} {h}\n255\n".encode() + grey.tobytes(),
+                         capture_output=True, check=True).stdout
+    return np.frombuffer(out[-w * h:], np.uint8).reshape(h, w).astype(np.float64)
+
+
+def frontier(tool, target, tone_limit):
+    cases = [(w, h, p, references(os.path.join(HERE, p), w, h)) for w, h, _ in SIZES
+             for p in photos()]
+    print(f"\n| structure weight | annealing sweeps | tone | structure "
+          f"| most structure at tone {tone_limit:.0f} |")
+    print("|---|---|---|---|---|")
+    for weight, sweeps, hot in FRONTIER:
+        def one(case):
+            refs = case[3]
+            t = refs[1] if target == "linear" else (refs[0] + refs[1]) / 2
+            r = search_page(tool, t, weight, sweeps, hot)
+            return (np.mean([tone(r, ref) for ref in refs]),
+                    np.mean([ssim(r, ref) for ref in refs]))
+        with ThreadPoolExecutor(4) as pool:
+            v = list(pool.map(one, cases))
+        t = np.mean([x[0] for x in v])
+        s = np.mean([x[1] for x in v])
+        print(f"| {weight} | {sweeps} | {t:.1f} | {s:.4f} | {s + (tone_limit - t) / weight:.4f} |",
+              flush=True)
 
 
 def write_montage(out, pictures, names):

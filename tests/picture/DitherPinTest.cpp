@@ -390,6 +390,72 @@ TEST(ToneAndDetail, RefusesBadArguments)
     EXPECT_THROW(SearchToneAndDetail(2, 2, four, four, four, -1), std::invalid_argument);
     EXPECT_THROW(SearchToneAndDetail(2, 2, four, four, {0, 0, 0}, 50), std::invalid_argument);
     EXPECT_THROW(SearchToneAndDetail(0, 2, {}, {}, {}, 50), std::invalid_argument);
+    EXPECT_THROW(SearchWithStructureWeight(2, 2, four, four, four, -1), std::invalid_argument);
+    EXPECT_THROW(SearchWithStructureWeight(2, 2, four, four, four, 1000, -1),
+                 std::invalid_argument);
+    EXPECT_THROW(SearchWithStructureWeight(2, 2, four, four, four, 1000, 10, 1),
+                 std::invalid_argument);
+    EXPECT_THROW(SearchWithStructureWeight(2, 2, four, four, {0, 0}, 1000), std::invalid_argument);
+}
+
+// The search at a weight given directly, as bench/photos measures the
+// trade with: annealing first must keep what the search keeps (pure black
+// and white, uncovered pixels) and end on a page at least as good for the
+// objective, tone - weight x structure, as the test measures it.
+TEST(ToneAndDetail, AnnealingKeepsTheInvariantsAndFindsNoWorsePage)
+{
+    const int w = 24, h = 16;
+    std::vector<std::uint8_t> checkerboard;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            checkerboard.push_back(static_cast<std::uint8_t>((x + y) % 2));
+    const std::vector<std::uint8_t> none(w * h, 0);
+    for (const double weight : {0.0, 2000.0, 10000.0}) {
+        SCOPED_TRACE(weight);
+        for (const int grey : {0, 255}) {
+            const std::vector<std::uint8_t> black = SearchWithStructureWeight(
+                w, h, std::vector<std::uint8_t>(w * h, static_cast<std::uint8_t>(grey)), none,
+                checkerboard, weight, 30);
+            EXPECT_EQ(BlackShare(black), grey == 0 ? 1.0 : 0.0) << grey;
+        }
+        // A black picture with an uncovered band down the middle.
+        std::vector<std::uint8_t> level(w * h, 0), fixed(w * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 10; x < 14; ++x) {
+                fixed[static_cast<std::size_t>(y * w + x)] = 1;
+                level[static_cast<std::size_t>(y * w + x)] = 255;
+            }
+        const std::vector<std::uint8_t> banded =
+            SearchWithStructureWeight(w, h, level, fixed, checkerboard, weight, 30);
+        for (std::size_t i = 0; i < banded.size(); ++i)
+            EXPECT_EQ(banded[i], fixed[i] != 0 ? 0 : 1) << i;
+    }
+
+    const int pw = 48, ph = 32;
+    const ScaledPicture page = PhotoPage(pw, ph);
+    OneBitOptions diffusion;
+    diffusion.method = DitherMethod::FloydSteinberg;
+    const std::vector<std::uint8_t> start = Dither(page, diffusion);
+    const std::vector<std::uint8_t> all(page.grey.size(), 0);
+    for (const int detail : {kDefaultDetail, kDetailLimit}) {
+        SCOPED_TRACE(detail);
+        const double weight = StructureWeight(detail);
+        const std::vector<std::uint8_t> plain =
+            SearchWithStructureWeight(pw, ph, page.grey, all, start, weight);
+        EXPECT_EQ(plain, SearchToneAndDetail(pw, ph, page.grey, all, start, detail));
+        const Figures a = Measure(plain, page.grey, pw, ph);
+        const Figures b =
+            Measure(SearchWithStructureWeight(pw, ph, page.grey, all, start, weight, 200, 1000),
+                    page.grey, pw, ph);
+        EXPECT_LE(b.tone - weight * b.structure, a.tone - weight * a.structure);
+    }
+}
+
+TEST(ToneAndDetail, StructureWeightRisesWithDetail)
+{
+    EXPECT_EQ(StructureWeight(0), 0);
+    for (int detail = 1; detail <= kDetailLimit; ++detail)
+        EXPECT_GT(StructureWeight(detail), StructureWeight(detail - 1)) << detail;
 }
 
 TEST(ChosenMethod, DrawingsGetThresholdPhotosTheSearch)
