@@ -16,7 +16,9 @@ once averaged on the sRGB values and once in linear light.
   the reference; the mean of the two references' figures.
 
 Both filters are cut at a radius of 5 pixels and, near the edges, weigh only
-the pixels inside the picture (the weights renormalised).
+the pixels inside the picture (the weights renormalised). With
+--ssim-inside-only, SSIM is instead averaged over the windows wholly inside
+the picture, as SSIM's authors' reference code and scikit-image do.
 
 With --frontier BUILD/bench/dither/search_frontier, the search is also run at
 structure weights given directly (on the linear-light reference rounded to
@@ -47,6 +49,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = [(112, 64, "screen"), (72, 28, "picture-message")]
 RADIUS = 5
 SIGMA = 1.5
+SSIM_INSIDE_ONLY = False  # --ssim-inside-only
 
 
 def photos():
@@ -89,6 +92,8 @@ def ssim(result, reference):
     vy = gaussian_mean(y * y) - my * my
     cxy = gaussian_mean(x * y) - mx * my
     s = ((2 * mx * my + c1) * (2 * cxy + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2))
+    if SSIM_INSIDE_ONLY:
+        s = s[RADIUS:-RADIUS, RADIUS:-RADIUS]
     return float(np.mean(s))
 
 
@@ -155,11 +160,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("convert")
     parser.add_argument("--montage")
+    parser.add_argument("--ssim-inside-only", action="store_true",
+                        help="average SSIM over the windows wholly inside the picture only")
     parser.add_argument("--frontier", metavar="SEARCH_FRONTIER")
     parser.add_argument("--frontier-target", choices=["linear", "mean"], default="linear")
     parser.add_argument("--method", action="append", default=[],
                         help="NAME=ARGS, e.g. 'detail-100=--dither best --detail 100'")
     opts = parser.parse_args()
+    global SSIM_INSIDE_ONLY
+    SSIM_INSIDE_ONLY = opts.ssim_inside_only
     methods = [("pillow-fs", None), ("imagemagick", None),
                ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
                ("best (default)", []),
