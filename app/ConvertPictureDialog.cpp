@@ -381,7 +381,7 @@ void ConvertPictureDialog::keyPressEvent(QKeyEvent* event)
 
 void ConvertPictureDialog::Rescale()
 {
-    page_ = tamvero::ScaleReduced(*loader_->Kept(), width_, height_, framing_);
+    page_ = tamvero::ScaleReduced(*loader_->Holding(framing_), width_, height_, framing_);
     shown_ = framing_;
     ShowAutomaticThreshold();
     Redither();

@@ -79,9 +79,17 @@ PictureLoader::~PictureLoader()
     }
 }
 
+const ReducedPicture* PictureLoader::Holding(const Framing& framing) const
+{
+    for (const std::optional<ReducedPicture>* kept : {&whole_, &detail_})
+        if (*kept && tamvero::HoldsDetailFor(**kept, width_, height_, framing))
+            return &**kept;
+    return nullptr;
+}
+
 bool PictureLoader::Want(const Framing& framing)
 {
-    if (kept_ && tamvero::HoldsDetailFor(*kept_, width_, height_, framing)) {
+    if (Holding(framing) != nullptr) {
         // What is being read or waiting is wanted no more.
         pending_.reset();
         if (thread_ != nullptr)
@@ -164,10 +172,15 @@ void PictureLoader::Finished(std::optional<ReducedPicture> reduced, const QStrin
         pending_.reset();
         emit failed(error);
     } else {
-        kept_ = std::move(reduced);
+        // Stretched onto the page at its own size the picture always takes
+        // the whole picture's cells.
+        if (tamvero::HoldsDetailFor(*reduced, width_, height_, Framing{tamvero::Fit::Stretch}))
+            whole_ = std::move(reduced);
+        else
+            detail_ = std::move(reduced);
         // The read for what was asked meanwhile starts before anyone hears
         // of this one, so that a Want from a listener queues behind it.
-        if (pending_ && !tamvero::HoldsDetailFor(*kept_, width_, height_, *pending_))
+        if (pending_ && Holding(*pending_) == nullptr)
             Start(*pending_);
         pending_.reset();
         emit loaded(framing);

@@ -1,9 +1,11 @@
 #pragma once
 // How the Convert picture panel gets its picture without ever holding up the
 // editor: the file is read on a thread of its own into the small
-// intermediate (ReducedPicture), which the loader keeps; every fit, zoom and
-// offset is then scaled from it at once, and the file is read again only for
-// a framing that needs more detail than it holds. A read can be cancelled
+// intermediate (ReducedPicture), which the loader keeps; every fit, zoom-out
+// and offset is then scaled from it at once, and the file is read again only
+// for a framing that needs more detail than it holds. The finer cells read
+// for such a zoom are kept beside the whole picture's, so that going back
+// reads nothing either. A read can be cancelled
 // (Escape); the panel only ever gets a finished intermediate.
 //
 // Files are opened as every input is (without waiting, a regular file only),
@@ -49,7 +51,7 @@ public:
     ~PictureLoader() override;
 
     // Asks for the picture framed so. True when the kept intermediate holds
-    // what the framing needs: Kept() serves it at once. Otherwise a read
+    // what the framing needs: Holding() serves it at once. Otherwise a read
     // starts (or is queued behind the running one) and `loaded` or `failed`
     // follows; a later Want replaces a framing still waiting.
     bool Want(const tamvero::Framing& framing);
@@ -57,8 +59,8 @@ public:
     void Cancel();
 
     bool Busy() const { return thread_ != nullptr; }
-    // The intermediate last read, if any.
-    const tamvero::ReducedPicture* Kept() const { return kept_ ? &*kept_ : nullptr; }
+    // The kept intermediate that holds what the framing needs, if any.
+    const tamvero::ReducedPicture* Holding(const tamvero::Framing& framing) const;
     // The part of the running read done, 0 to 1000.
     int Progress() const { return progress_->load(); }
 
@@ -80,7 +82,8 @@ private:
     Reduce reduce_;
     int width_;
     int height_;
-    std::optional<tamvero::ReducedPicture> kept_;
+    std::optional<tamvero::ReducedPicture> whole_;   // every fit's cells, the whole picture
+    std::optional<tamvero::ReducedPicture> detail_;  // finer cells, last read for a zoom
     QThread* thread_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::shared_ptr<std::atomic<int>> progress_ = std::make_shared<std::atomic<int>>(0);

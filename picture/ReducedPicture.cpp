@@ -88,19 +88,6 @@ std::pair<int, int> CellsRead(const std::vector<Footprint>& footprints)
     return {first, end};
 }
 
-// Zooms are grouped by powers of two, so that a zoom within the group reuses
-// the cells, which are a quarter of a page pixel at the group's level. The
-// fit's own group reaches from half to twice its size (level 1), so that
-// zooming either way from it starts from the cells already decoded; above
-// it the groups are 2 to 4 times (level 2), 4 to 8, ...; below, a quarter
-// to a half (level 1/2), ... A page pixel then spans 2 to 8 cells each way.
-double ZoomLevel(int zoomPercent)
-{
-    const double zoom = std::max(zoomPercent, 1) / 100.0;
-    const double below = std::floor(std::log2(zoom) + 1e-9);
-    return std::exp2(zoom >= 1 ? below : std::min(below + 1, 0.0));
-}
-
 int PowerOfTwoAtMost(int n)
 {
     int p = 1;
@@ -112,25 +99,56 @@ int PowerOfTwoAtMost(int n)
 struct CellSizes {
     int width = 1;
     int height = 1;
+
+    bool operator==(const CellSizes&) const = default;
 };
 
-// Cells of at most a quarter of a page pixel at the zoom level, rounded down
-// to a multiple of `unit`, the reduction a decoder chose (a JPEG decoded at
-// 1/2, 1/4 or 1/8 then fills whole cells).
-CellSizes CellSizesFor(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
-                       const Framing& framing, int unit)
+// The grid does not depend on the fit: at level 1 its cells are a quarter of
+// what a page pixel spans when the whole picture is stretched onto the page,
+// so the whole picture fits in about 4 x 4 cells per page pixel and every
+// fit, zoom-out and move is scaled from the same cells. A framing that
+// magnifies beyond that (Fill on a picture far from the page's proportions,
+// a zoom in, Actual size on a large picture) needs level 2, 4, ...: the
+// smallest power of two by which a page pixel still spans more than two
+// cells each way, cells halved at each.
+double Level(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+             const PageMapping& m)
 {
-    Framing level = framing;
-    level.zoomPercent = 100;
-    level.offsetX = level.offsetY = 0;
-    const PageMapping fit = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, level);
-    const double zoom = ZoomLevel(framing.zoomPercent);
-    const auto quarter = [zoom](double step) {
-        return std::max(1, FloorToInt(std::min(step / (4 * zoom), 1e9)));
+    const auto magnification = [](double pictureSize, int pageSize, double step) {
+        return pictureSize / pageSize / step;
     };
-    const int w = quarter(fit.x.step);
-    const int h = quarter(fit.y.step);
+    const double most = std::max(magnification(pictureWidth, pageWidth, m.x.step),
+                                 magnification(pictureHeight, pageHeight, m.y.step));
+    if (!(most >= 1))  // also for a mapping without a step
+        return 1;
+    return std::exp2(std::floor(std::log2(std::min(most, 1e9)) + 1e-9));
+}
+
+CellSizes CellsAtLevel(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                       double level, int unit)
+{
+    const auto quarter = [level](double pictureSize, int pageSize) {
+        return std::max(1, FloorToInt(std::min(pictureSize / pageSize / (4 * level), 1e9)));
+    };
+    const int w = quarter(pictureWidth, pageWidth);
+    const int h = quarter(pictureHeight, pageHeight);
     return {std::max(w / unit * unit, unit), std::max(h / unit * unit, unit)};
+}
+
+// The cells a framing is decoded into, rounded down to a multiple of
+// `unit`, the reduction a decoder chose (a JPEG decoded at 1/2, 1/4 or 1/8
+// then fills whole cells); `whole` says whether they are level 1's, which
+// are kept for the whole picture.
+CellSizes CellSizesFor(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
+                       const Framing& framing, int unit, bool* whole = nullptr)
+{
+    const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
+    const double level = Level(pictureWidth, pictureHeight, pageWidth, pageHeight, m);
+    const CellSizes cells =
+        CellsAtLevel(pictureWidth, pictureHeight, pageWidth, pageHeight, level, unit);
+    if (whole != nullptr)
+        *whole = cells == CellsAtLevel(pictureWidth, pictureHeight, pageWidth, pageHeight, 1, unit);
+    return cells;
 }
 
 // The largest reduction the cells allow: a power of two up to 8 that fits
@@ -164,10 +182,15 @@ CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageH
                    const Framing& framing, int unit)
 {
     CheckPage(pageWidth, pageHeight);
+    bool whole = false;
     const CellSizes cells =
-        CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing, unit);
+        CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing, unit, &whole);
+    if (whole)
+        return {cells.width, cells.height, 0, 0, CellCount(pictureWidth, cells.width),
+                CellCount(pictureHeight, cells.height)};
     const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
-    // What the page reads, and a quarter of a page of picture around it.
+    // Finer cells only for what the page reads, and a quarter of a page of
+    // picture around it, so that a small move needs no new reading.
     const auto keep = [](const AxisMapping& axis, int pictureSize, int pageSize, int cell) {
         const std::pair<int, int> read = CellsRead(Footprints(axis, pictureSize, cell));
         if (read.first == read.second)

@@ -1,15 +1,18 @@
 #pragma once
 // The picture as Import picture keeps it between decoding and the page: area
-// averaged, while it is decoded, into a grid of a few cells per page pixel,
-// in linear light, transparent parts already white. Its size depends on the
-// page, never on the picture's, and every fit, zoom and offset is scaled from
-// it (ScaleReduced) without reading the file again, unless a zoom needs finer
-// cells than it has (HoldsDetailFor).
+// averaged, while it is decoded, into a grid of cells in linear light,
+// transparent parts already white. Its size depends on the page, never on
+// the picture's: the whole picture in about four cells per page pixel each
+// way, whatever the fit, so that every fit, zoom-out and offset is scaled
+// from it (ScaleReduced) without reading the file again. Only a framing that
+// magnifies more (a zoom in, Actual size) needs finer cells, and keeps them
+// for the part of the picture around the page (HoldsDetailFor says when).
 //
 // The cells lie on one grid over the whole upright picture, fixed by the
-// picture's size, the page and the framing's fit and zoom level: a cell has
-// the same value in every intermediate that holds it, so a framing scaled
-// from a kept intermediate gives the same bytes as from one decoded for it.
+// picture's size, the page and the level of detail: a cell has the same
+// value in every intermediate that holds it, so a framing scaled from a kept
+// intermediate gives the same bytes as from one decoded for it, which is
+// what the converter does.
 
 #include "RowSink.h"
 #include "ScaleToArea.h"
@@ -70,12 +73,12 @@ struct CellGrid {
     bool operator==(const CellGrid&) const = default;
 };
 
-// The grid a framing is decoded into: cells of at most a quarter of a page
-// pixel each way at the framing's zoom level (zooms are grouped by powers of
-// two: 50 to 199 % is the fit's group, 200 to 399 the next, 25 to 49 the one
-// below), kept for the part of the picture on the page and a quarter of a
-// page around it, so that a drag or a zoom within the group is scaled from
-// the same cells.
+// The grid a framing is decoded into. Level 1: cells of a quarter of what a
+// page pixel spans with the picture stretched onto the page, kept for the
+// whole picture; it serves every framing by which a page pixel spans more
+// than two of them each way. A framing that magnifies more takes level 2,
+// 4, ... (cells halved at each, a page pixel spanning more than two), kept
+// for the part of the picture on the page and a quarter of a page around it.
 // The cells are rounded down to a multiple of `unit`, the reduction the
 // decoder chose (1 for all but a JPEG decoded smaller).
 CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,

@@ -7,6 +7,7 @@
 #include "ConvertPictureDialog.h"
 #include "WindowDriver.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -105,6 +106,8 @@ private slots:
     void escapeStopsTheRead_data();
     void escapeStopsTheRead();
     void refitsWithoutReadingAgain();
+    void aChangeOfFitReadsNothing_data();
+    void aChangeOfFitReadsNothing();
     void readsOnlyWhatIsStillWanted();
     void keysMoveAndZoomThePicture_data();
     void keysMoveAndZoomThePicture();
@@ -209,6 +212,58 @@ void PicturePanelTest::refitsWithoutReadingAgain()
     QVERIFY(Settled(panel));
     QCOMPARE(gate->reads.load(), 2);
     QCOMPARE(panel.ShownFraming().zoomPercent, 200);
+}
+
+void PicturePanelTest::aChangeOfFitReadsNothing_data()
+{
+    QTest::addColumn<int>("zoomSteps");  // before the change, and back after it
+    QTest::addColumn<int>("fitIndex");   // Fit inside, Fill, Stretch, Actual size
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("blackInMiddleRow");
+    // The picture's left half is black: 1792 x 896 filled onto 112 x 64
+    // shows columns 112 to 1680 at 14 a page pixel, 56 of them black;
+    // stretched, 16 a page pixel, 56 black; Actual size shows its top left
+    // corner, all black.
+    QTest::newRow("Fill") << 0 << 1 << 1 << 56;
+    QTest::newRow("Stretch") << 0 << 2 << 1 << 56;
+    // Fill chosen at half the size, then back to the fit's size.
+    QTest::newRow("Fill, zoomed out") << -8 << 1 << 1 << 56;
+    // Four times larger reads finer cells; back at the fit's size the
+    // first read serves again, for another fit too.
+    QTest::newRow("Stretch after a zoom in and back") << 16 << 2 << 2 << 56;
+    QTest::newRow("Actual size needs every pixel") << 0 << 3 << 2 << 112;
+}
+
+void PicturePanelTest::aChangeOfFitReadsNothing()
+{
+    QFETCH(int, zoomSteps);
+    QFETCH(int, fitIndex);
+    QFETCH(int, reads);
+    QFETCH(int, blackInMiddleRow);
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1000;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    if (zoomSteps > 0) {  // a zoom in, read, and back
+        panel.ZoomPicture(zoomSteps);
+        QVERIFY(Settled(panel));
+        QCOMPARE(panel.ShownFraming().zoomPercent, 400);
+        panel.ZoomPicture(-zoomSteps);
+    } else if (zoomSteps < 0) {
+        panel.ZoomPicture(zoomSteps);
+    }
+    Find<QComboBox>(panel, QStringLiteral("FitBox"))->setCurrentIndex(fitIndex);
+    QVERIFY(Settled(panel));
+    QCOMPARE(gate->reads.load(), reads);
+    QCOMPARE(static_cast<int>(panel.ShownFraming().fit), fitIndex);
+    if (zoomSteps < 0) {
+        panel.ZoomPicture(-zoomSteps);
+        QVERIFY(Settled(panel));
+        QCOMPARE(gate->reads.load(), reads);
+    }
+    QCOMPARE(panel.ShownFraming().zoomPercent, 100);
+    QCOMPARE(BlackInRow(panel.Result(), kHeight / 2), blackInMiddleRow);
 }
 
 // A read for a zoom is dropped when the zoom goes back to what was read;

@@ -164,20 +164,87 @@ TEST(ReducedPicture, KeptCellsGiveTheBytesOfAFreshDecoding)
     const PixelBuffer picture = Busy(1200, 700);
     const Framing start{Fit::Fill};
     const ReducedPicture kept = ReducePicture(picture, 112, 64, start);
-    for (const Framing& next : {Framing{Fit::Fill, 100, 20, 0}, Framing{Fit::Fill, 150, 5, -3},
-                                Framing{Fit::Fill, 190, -12, 6}, Framing{Fit::Fill, 60, 3, 0},
-                                Framing{Fit::Inside}, Framing{Fit::Stretch, 120, 0, 0}}) {
+    // Every fit, zoom-outs down to the least, moves far beyond the page.
+    for (const Framing& next :
+         {Framing{Fit::Fill, 100, 20, 0}, Framing{Fit::Fill, 150, 5, -3},
+          Framing{Fit::Fill, 190, -12, 6}, Framing{Fit::Fill, 60, 3, 0},
+          Framing{Fit::Fill, 40, 0, 0}, Framing{Fit::Fill, 100, -110, 60}, Framing{Fit::Inside},
+          Framing{Fit::Inside, kMinZoomPercent, 7, 7}, Framing{Fit::Inside, 195, -30, 0},
+          Framing{Fit::Stretch}, Framing{Fit::Stretch, 120, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(next.fit) << " " << next.zoomPercent
+                                        << " " << next.offsetX << "," << next.offsetY);
+        ASSERT_TRUE(HoldsDetailFor(kept, 112, 64, next));
+        EXPECT_EQ(ScaleReduced(kept, 112, 64, next).grey,
+                  ScaleReduced(ReducePicture(picture, 112, 64, next), 112, 64, next).grey);
+    }
+    // Twice the size and more needs finer cells than these, and so does
+    // one picture pixel per page pixel.
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 200, 0, 0}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Inside, 400, 0, 0}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Actual}));
+}
+
+// Finer cells read for a zoom serve that zoom's moves within a quarter of a
+// page, and the bytes are again those of a fresh decoding.
+TEST(ReducedPicture, FinerCellsServeMovesNearThePage)
+{
+    const PixelBuffer picture = Busy(1200, 700);
+    const ReducedPicture kept = ReducePicture(picture, 112, 64, {Fit::Fill, 400, 0, 0});
+    for (const Framing& next : {Framing{Fit::Fill, 400, 25, -14}, Framing{Fit::Fill, 300, 0, 0},
+                                Framing{Fit::Inside, 420, 0, 0},
+                                Framing{Fit::Fill, 800, 0, 0}}) {  // cells of 1 are the finest
         SCOPED_TRACE(next.zoomPercent);
         ASSERT_TRUE(HoldsDetailFor(kept, 112, 64, next));
         EXPECT_EQ(ScaleReduced(kept, 112, 64, next).grey,
                   ScaleReduced(ReducePicture(picture, 112, 64, next), 112, 64, next).grey);
     }
-    // Twice the size and more needs finer cells than these; far less wants
-    // coarser ones.
-    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 200, 0, 0}));
-    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 40, 0, 0}));
-    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Actual}));
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 400, 60, 0}));  // beyond the margin
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill}));  // coarser cells
 }
+
+struct GridCase {
+    const char* name;
+    int pictureWidth, pictureHeight;
+    Framing framing;
+    CellGrid grid;  // worked out by hand for a 112 x 64 page
+};
+
+class Grids : public testing::TestWithParam<GridCase> {};
+
+TEST_P(Grids, DependOnThePictureThePageAndTheDetailNeeded)
+{
+    const GridCase& t = GetParam();
+    EXPECT_EQ(PlanCells(t.pictureWidth, t.pictureHeight, 112, 64, t.framing), t.grid);
+}
+
+// 1200 x 700: stretched, a page pixel spans 10.7 x 10.9 picture pixels, so
+// level 1's cells are 2 x 2 (a quarter, rounded down) for the whole
+// picture, 600 x 350 of them, whatever the fit.
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, Grids,
+    testing::Values(
+        GridCase{"Inside", 1200, 700, {Fit::Inside}, {2, 2, 0, 0, 600, 350}},
+        GridCase{"Fill", 1200, 700, {Fit::Fill}, {2, 2, 0, 0, 600, 350}},
+        GridCase{"Stretch", 1200, 700, {Fit::Stretch}, {2, 2, 0, 0, 600, 350}},
+        GridCase{"InsideLeast", 1200, 700, {Fit::Inside, kMinZoomPercent, 0, 0}, {2, 2, 0, 0, 600, 350}},
+        GridCase{"FillMovedFar", 1200, 700, {Fit::Fill, 190, -100, 50}, {2, 2, 0, 0, 600, 350}},
+        // Fill at 230 %: a page pixel spans 4.66 picture pixels, 2.35 times
+        // less than stretched down; level 2 has cells of 1. The page reads
+        // picture columns 339.1 to 860.9, rows 200.9 to 499.1; a quarter
+        // page around: 130.4 and 74.5 more.
+        GridCase{"FillZoomed", 1200, 700, {Fit::Fill, 230, 0, 0}, {1, 1, 208, 125, 784, 450}},
+        // One picture pixel per page pixel: the 112 x 64 at the corner and
+        // a quarter page beyond, nothing else.
+        GridCase{"Actual", 1200, 700, {Fit::Actual}, {1, 1, 0, 0, 140, 80}},
+        // 6000 x 500 filled onto the page magnifies 53.6 / 7.8 = 6.9 times
+        // across (level 4: cells 3 x 1); 7.8 x 112 = 875 columns are read,
+        // 219 more either side.
+        GridCase{"FillPanorama", 6000, 500, {Fit::Fill}, {3, 1, 781, 0, 438, 500}},
+        // Smaller than four cells per page pixel: the picture itself, for
+        // any framing.
+        GridCase{"SmallActual", 100, 50, {Fit::Actual}, {1, 1, 0, 0, 100, 50}},
+        GridCase{"SmallZoomed", 100, 50, {Fit::Fill, 1600, 9, 9}, {1, 1, 0, 0, 100, 50}}),
+    [](const testing::TestParamInfo<GridCase>& param) { return param.param.name; });
 
 // A decoder that decodes smaller (JPEG) made cells of 4 x 4 stored pixels
 // at 1/4 for the fit; four times larger, a fresh decoding would be at full
