@@ -437,7 +437,7 @@ void CheckCoefficientMemory(const jpeg_decompress_struct& cinfo, const DecodeInp
     }
     const std::uint64_t bytes = blocks * DCTSIZE2 * sizeof(JCOEF);
     if (bytes > kMaxCoefficientBytes)
-        throw PictureError(Fault::PictureTooLarge, input.FileName());
+        input.TooLarge();
 }
 
 // The output colours: grey stays grey, CMYK becomes RGB here, the rest

@@ -1,7 +1,8 @@
 #include "PictureDecoder.h"
 
 #include "DecodeInput.h"
-#include "Decoders.h"
+#include "DecoderModule.h"
+#include "FileSystem.h"
 
 #include <algorithm>
 #include <array>
@@ -31,32 +32,47 @@ bool IsBmp(Head h) { return StartsWith(h, "BM", 2); }
     return StartsWith(h, "II*\0", 4) || StartsWith(h, "MM\0*", 4);
 }
 
+// A format this build reads, told by its first bytes. BMP is decoded here;
+// the others by the library decoders (DecoderModule.h), looked up by name
+// only when such a picture is decoded, so that probing a file never loads
+// them.
 struct Decoder {
     PictureFormatInfo info;
     bool (*matches)(Head);
-    void (*decode)(DecodeInput&, RowSink&);
+    void (*decode)(DecodeInput&, RowSink&);  // null: one of the library decoders
 };
 
 const std::vector<Decoder>& DecoderTable()
 {
     static const std::vector<Decoder> table = {
-        {{"PNG", {"png"}}, IsPng, DecodePng},
-        {{"JPEG", {"jpg", "jpeg", "jpe", "jfif"}}, IsJpeg, DecodeJpeg},
-        {{"GIF", {"gif"}}, IsGif, DecodeGif},
+        {{"PNG", {"png"}}, IsPng, nullptr},
+        {{"JPEG", {"jpg", "jpeg", "jpe", "jfif"}}, IsJpeg, nullptr},
+        {{"GIF", {"gif"}}, IsGif, nullptr},
         {{"BMP", {"bmp", "dib"}}, IsBmp, DecodeBmp},
 #ifdef TAMVERO_HAVE_WEBP
-        {{"WebP", {"webp"}}, IsWebp, DecodeWebp},
+        {{"WebP", {"webp"}}, IsWebp, nullptr},
 #endif
 #ifdef TAMVERO_HAVE_TIFF
-        {{"TIFF", {"tif", "tiff"}}, IsTiff, DecodeTiff},
+        {{"TIFF", {"tif", "tiff"}}, IsTiff, nullptr},
 #endif
     };
     return table;
 }
 
+// The library decoder of a format, or null when it is not there.
+const ModuleDecoder* LibraryDecoder(const std::string& name, const char** why)
+{
+    const DecoderModuleTable* module = LibraryDecoders(why);
+    if (module)
+        for (std::uint32_t i = 0; i < module->count; ++i)
+            if (name == module->decoders[i].name)
+                return &module->decoders[i];
+    return nullptr;
+}
+
 constexpr std::size_t kHeadBytes = 16;
 
-const Decoder* DecoderFor(DecodeInput& input)
+const Decoder* DecoderFor(FileDecodeInput& input)
 {
     std::array<std::uint8_t, kHeadBytes> head{};
     const std::size_t got = input.ReadAt(0, head);
@@ -71,7 +87,11 @@ const Decoder* DecoderFor(DecodeInput& input)
 // sure a decoder that stopped early cannot pass for a whole picture.
 class CheckedSink final : public RowSink {
 public:
-    CheckedSink(DecodeInput& input, ReducingSink& sink) : input_(input), sink_(sink) {}
+    CheckedSink(FileDecodeInput& input, ReducingSink& sink)
+        : input_(input),
+          sink_(sink)
+    {
+    }
 
     int MaxReduction(const PictureInfo& info) override
     {
@@ -93,7 +113,7 @@ public:
     bool Done() const { return begun_ && sink_.Complete(); }
 
 private:
-    DecodeInput& input_;
+    FileDecodeInput& input_;
     ReducingSink& sink_;
     bool begun_ = false;
 };
@@ -102,8 +122,9 @@ private:
 
 // ---------------------------------------------------------------------------
 
-DecodeInput::DecodeInput(const std::string& fileName, const DecodeControl& control)
-    : fileName_(fileName), control_(control)
+FileDecodeInput::FileDecodeInput(const std::string& fileName, const DecodeControl& control)
+    : fileName_(fileName),
+      control_(control)
 {
     try {
         file_ = std::make_unique<platform::InputFile>(platform::PathFromUtf8(fileName));
@@ -115,12 +136,13 @@ DecodeInput::DecodeInput(const std::string& fileName, const DecodeControl& contr
         throw PictureError(Fault::CannotOpenFile, fileName);
 }
 
-std::size_t DecodeInput::Read(std::span<std::uint8_t> out)
-{
-    return ReadAt(position_, out);
-}
+FileDecodeInput::~FileDecodeInput() = default;
 
-std::size_t DecodeInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
+std::uint64_t FileDecodeInput::Size() const { return file_->Size(); }
+
+std::size_t FileDecodeInput::Read(std::span<std::uint8_t> out) { return ReadAt(position_, out); }
+
+std::size_t FileDecodeInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
 {
     std::size_t got = 0;
     try {
@@ -132,28 +154,23 @@ std::size_t DecodeInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> ou
     return got;
 }
 
-void DecodeInput::CutShort() const { throw PictureError(Fault::PictureCutShort, fileName_); }
-void DecodeInput::Damaged() const { throw PictureError(Fault::PictureDamaged, fileName_); }
-void DecodeInput::NotAPicture() const
-{
-    throw PictureError(Fault::PictureFormatUnknown, fileName_);
-}
+void FileDecodeInput::Fail(Fault fault) const { throw PictureError(fault, fileName_); }
 
-void DecodeInput::CheckSize(int width, int height) const
+void FileDecodeInput::CheckSize(int width, int height) const
 {
     if (width <= 0 || height <= 0)
         Damaged();
     if (static_cast<double>(width) * height > kMaxPictureMegapixels * 1e6)
-        throw PictureError(Fault::PictureTooLarge, fileName_);
+        TooLarge();
 }
 
-void DecodeInput::CheckCancel() const
+void FileDecodeInput::CheckCancel() const
 {
     if (control_.cancel && control_.cancel->load(std::memory_order_relaxed))
         throw DecodeCancelled();
 }
 
-void DecodeInput::Progress(double done)
+void FileDecodeInput::Progress(double done)
 {
     CheckCancel();
     // Every percent is enough for a progress bar.
@@ -167,12 +184,21 @@ ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pag
                              const Framing& framing, const DecodeControl& control)
 {
     ReducingSink reducing(pageWidth, pageHeight, framing);
-    DecodeInput input(fileName, control);
+    FileDecodeInput input(fileName, control);
     const Decoder* decoder = DecoderFor(input);
     if (!decoder)
         input.NotAPicture();
+    auto decode = decoder->decode;
+    if (!decode) {
+        const char* why = nullptr;
+        const ModuleDecoder* library = LibraryDecoder(decoder->info.name, &why);
+        if (!library)
+            throw PictureError(Fault::NoPictureDecoders, fileName,
+                               std::string(why ? why : ""));
+        decode = library->decode;
+    }
     CheckedSink sink(input, reducing);
-    decoder->decode(input, sink);
+    decode(input, sink);
     if (!sink.Done())
         input.CutShort();
     input.Progress(1);
@@ -183,8 +209,10 @@ const std::vector<PictureFormatInfo>& AvailablePictureFormats()
 {
     static const std::vector<PictureFormatInfo> formats = [] {
         std::vector<PictureFormatInfo> result;
+        // The library decoders' formats only when they are there.
         for (const Decoder& d : DecoderTable())
-            result.push_back(d.info);
+            if (d.decode || LibraryDecoder(d.info.name, nullptr))
+                result.push_back(d.info);
         return result;
     }();
     return formats;
@@ -194,7 +222,7 @@ std::optional<std::string> PictureFormatOf(const std::string& fileName)
 {
     try {
         const DecodeControl none;
-        DecodeInput input(fileName, none);
+        FileDecodeInput input(fileName, none);
         if (const Decoder* decoder = DecoderFor(input))
             return decoder->info.name;
     } catch (const Error&) {

@@ -26,6 +26,9 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::PictureTooLarge:
         return "Cannot read picture " + subject + ": the picture is larger than " +
                std::to_string(kMaxPictureMegapixels) + " megapixels";
+    case Fault::NoPictureDecoders:
+        return "Cannot read picture " + subject + ": the picture decoders cannot be loaded (" +
+               detail + ")";
     case Fault::OutputIsInput: return "OUTPUT is the INPUT file";
     case Fault::PictureNotValid: return "Cannot read " + subject + ": " + detail;
     case Fault::KindMismatch: return subject + " is " + detail;

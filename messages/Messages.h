@@ -27,6 +27,8 @@ enum class Fault {
     PictureDamaged,        // subject: the file name; its data contradict themselves
     PictureFormatUnknown,  // subject: the file name; no decoder takes its content
     PictureTooLarge,       // subject: the file name; more than kMaxPictureMegapixels
+    NoPictureDecoders,     // subject: the file name; detail: why the decoders of PNG, JPEG,
+                           // GIF, WebP and TIFF could not be loaded (the loader's words)
     OutputIsInput,         // the converter asked to write over the file it reads
     PictureNotValid,       // subject: the file name; detail: what breaks its format
     KindMismatch,          // subject: the file name; detail: KindMismatchDetail's words

@@ -304,8 +304,9 @@ TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
 }
 
 #ifndef _WIN32
-// The converter starts without Qt or its ICU: its whole list of libraries.
-TEST(ConvertProgram, LoadsNoQt)
+// The converter starts without Qt or its ICU, and without any picture
+// decoder's library: its whole list of libraries.
+TEST(ConvertProgram, LinksNoQtAndNoDecoderLibrary)
 {
     FILE* pipe = ::popen(("ldd '" TAMVERO_CONVERT_EXE "'"), "r");
     ASSERT_NE(pipe, nullptr);
@@ -315,8 +316,126 @@ TEST(ConvertProgram, LoadsNoQt)
         libraries += buffer;
     ASSERT_EQ(::pclose(pipe), 0) << libraries;
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
-    EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
-    EXPECT_EQ(libraries.find("libicu"), std::string::npos) << libraries;
+    for (const char* name :
+         {"libQt", "libicu", "libpng", "libjpeg", "libgif", "libwebp", "libtiff", "tamvero"})
+        EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
+}
+
+// The libraries a conversion really maps, as the dynamic loader reports
+// them (LD_DEBUG=files names each file it opens, at start or by dlopen).
+// A BMP, by the exact-black rule or dithered by our own reader, a PNG read
+// exactly (the phone-logo reader on zlib) and a phone file map none of the
+// decoders; a PNG through Import picture or a JPEG maps the decoder module,
+// which brings all the decoders' libraries, and still converts.
+TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
+{
+    const QImage dark = Filled(300, 200, QColor(20, 20, 20), QImage::Format_RGB888);
+    Save(dark, "dark.bmp");
+    Save(dark, "dark.png");
+    Save(dark, "dark.jpg");
+    {
+        std::ostringstream out, err;
+        ASSERT_EQ(RunConvert({"screen", Path("dark.bmp"), Path("phone.scr")}, out, err), kConvertOk)
+            << err.str();
+    }
+    const std::vector<std::string> decoders = {
+        "libtamvero-decoders", "libpng", "libjpeg", "libgif", "libwebp", "libtiff"};
+    struct Case {
+        std::vector<std::string> args;
+        bool mapped;  // all of `decoders`, or none
+    };
+    for (const Case& c : {
+             Case{{"screen", "dark.bmp", "out.scr"}, false},
+             Case{{"--dither", "floyd-steinberg", "screen", "dark.bmp", "out.scr"}, false},
+             Case{{"screen", "phone.scr", "out.bmp"}, false},
+             Case{{"screen", "dark.png", "out.scr"}, false},
+             Case{{"--fit", "stretch", "screen", "dark.png", "out.scr"}, true},
+             Case{{"screen", "dark.jpg", "out.scr"}, true},
+         }) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        const std::string log = Path("loader.log");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            if (::chdir(dir_.c_str()) != 0)
+                ::_exit(126);
+            std::FILE* sink = std::freopen(log.c_str(), "w", stderr);
+            if (!sink)
+                ::_exit(126);
+            std::vector<char*> argv = {const_cast<char*>(TAMVERO_CONVERT_EXE)};
+            for (const std::string& arg : c.args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            char debug[] = "LD_DEBUG=files";
+            char* environment[] = {debug, nullptr};
+            ::execve(TAMVERO_CONVERT_EXE, argv.data(), environment);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        std::ifstream in(log);
+        const std::string loaded(std::istreambuf_iterator<char>(in), {});
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << loaded;
+        ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "no loader log:\n" << loaded;
+        for (const std::string& name : decoders)
+            EXPECT_EQ(loaded.find("file=" + name) != std::string::npos ||
+                          loaded.find("/" + name) != std::string::npos,
+                      c.mapped)
+                << name << " in\n"
+                << loaded;
+        EXPECT_TRUE(fs::exists(dir_ / "out.scr") || fs::exists(dir_ / "out.bmp"));
+        fs::remove(dir_ / "out.scr");
+        fs::remove(dir_ / "out.bmp");
+    }
+}
+
+// A converter whose decoder module is not where it looks (here a copy of
+// the program alone in a folder) still converts a BMP, lists only BMP among
+// the pictures it reads, and says why a JPEG cannot be read.
+TEST_F(ConvertPicture, WithoutTheDecoderModuleSaysSo)
+{
+    const std::string program = Path("tamvero-convert");
+    fs::copy_file(TAMVERO_CONVERT_EXE, program);
+    const QImage dark = Filled(300, 200, QColor(20, 20, 20), QImage::Format_RGB888);
+    const std::string bmp = Save(dark, "dark.bmp"), jpeg = Save(dark, "dark.jpg");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> output;  // parts of standard output or error
+    };
+    // The installed place, from the program's folder: its parent's lib
+    // folder (the library folder's name depends on the installation prefix).
+    const std::string missing = "Cannot read picture " + jpeg +
+                                ": the picture decoders cannot be loaded (" +
+                                dir_.parent_path().string() + "/lib";
+    for (const Case& c : {
+             Case{{"--help"}, 0, {"               content: BMP\n"}},
+             Case{{"screen", bmp, Path("out.scr")}, 0, {}},
+             Case{{"--fit", "stretch", "screen", bmp, Path("out.scr")}, 0, {}},
+             Case{{"screen", jpeg, Path("out.scr")},
+                  1,
+                  {missing, "/tamvero/libtamvero-decoders.so: cannot open shared object file: "
+                            "No such file or directory)\n"}},
+         }) {
+        SCOPED_TRACE(c.args.back());
+        std::string command = "'" + program + "'";
+        for (const std::string& arg : c.args)
+            command += " '" + arg + "'";
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
+        for (const std::string& part : c.output)
+            EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
+    }
 }
 
 // A 15000 x 15000 black PNG (225 MB of pixels, written here a row at a time

@@ -185,7 +185,7 @@ using DecodeFunction = void (*)(DecodeInput&, RowSink&);
 CollectingSink DecodeFile(const fs::path& path, DecodeFunction decode, int maxReduction = 1)
 {
     const DecodeControl none;
-    DecodeInput input(path.string(), none);
+    FileDecodeInput input(path.string(), none);
     CollectingSink sink(maxReduction);
     decode(input, sink);
     EXPECT_TRUE(sink.Complete()) << "rows missing";
@@ -197,7 +197,7 @@ std::string FailureOf(const fs::path& path, DecodeFunction decode, int maxReduct
 {
     try {
         const DecodeControl none;
-        DecodeInput input(path.string(), none);
+        FileDecodeInput input(path.string(), none);
         CollectingSink sink(maxReduction);
         decode(input, sink);
     } catch (const PictureError& e) {
@@ -346,7 +346,7 @@ TEST_P(JpegScaled, OnlyTheWantedMiddleRows)
     const Image reference = Reference(1);
     const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
     const DecodeControl none;
-    DecodeInput input(jpeg_.string(), none);
+    FileDecodeInput input(jpeg_.string(), none);
     MiddleRowsSink sink;
     DecodeJpeg(input, sink);
     const auto from = static_cast<std::ptrdiff_t>(MiddleRowsSink::kFirst * rowBytes);
@@ -365,7 +365,7 @@ TEST_P(JpegScaled, OnlyTheWantedTopRows)
     const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
     {
         const DecodeControl none;
-        DecodeInput input(jpeg_.string(), none);
+        FileDecodeInput input(jpeg_.string(), none);
         TopRowsSink sink;
         DecodeJpeg(input, sink);
         EXPECT_FALSE(sink.Complete()) << "rows past the wanted ones came";
@@ -378,7 +378,7 @@ TEST_P(JpegScaled, OnlyTheWantedTopRows)
     for (const std::size_t length : {size * 3 / 4, size - 1}) {
         const fs::path cut = Cut(jpeg_, length);
         const DecodeControl none;
-        DecodeInput input(cut.string(), none);
+        FileDecodeInput input(cut.string(), none);
         TopRowsSink sink;
         try {
             DecodeJpeg(input, sink);
@@ -551,7 +551,7 @@ TEST_F(CodecTest, JpegCancelStopsBetweenRows)
             if (++reports == 3)
                 cancel = true;
         };
-        DecodeInput input(jpeg.string(), control);
+        FileDecodeInput input(jpeg.string(), control);
         CollectingSink sink;
         EXPECT_THROW(DecodeJpeg(input, sink), DecodeCancelled) << options;
         EXPECT_FALSE(sink.Complete()) << options;
