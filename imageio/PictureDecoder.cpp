@@ -2,11 +2,14 @@
 
 #include "DecodeInput.h"
 #include "DecoderModule.h"
+#include "Decoders.h"
 #include "FileSystem.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace tamvero {
 
@@ -118,6 +121,84 @@ private:
     bool begun_ = false;
 };
 
+// One decoding by a library decoder: the callbacks over the file and the
+// sink, each keeping what it throws for DecodeReduced to throw again.
+struct CallbackContext {
+    FileDecodeInput& input;
+    RowSink& sink;
+    std::exception_ptr error;
+};
+
+template <typename Body>
+bool Guarded(void* context, Body body)
+{
+    auto& c = *static_cast<CallbackContext*>(context);
+    try {
+        body(c);
+        return true;
+    } catch (...) {
+        c.error = std::current_exception();
+        return false;
+    }
+}
+
+void RunLibraryDecoder(const ModuleDecoder& decoder, FileDecodeInput& input, RowSink& sink)
+{
+    CallbackContext context{input, sink, nullptr};
+    DecodeCallbacks callbacks{};
+    callbacks.context = &context;
+    callbacks.fileName = input.FileName().c_str();
+    callbacks.size = input.Size();
+    callbacks.readAt = [](void* c, std::uint64_t offset, std::uint8_t* out, std::size_t length,
+                          std::size_t* got) {
+        return Guarded(c, [&](CallbackContext& x) {
+            *got = x.input.ReadAt(offset, {out, length});
+        });
+    };
+    callbacks.progress = [](void* c, double done) {
+        return Guarded(c, [&](CallbackContext& x) { x.input.Progress(done); });
+    };
+    callbacks.checkCancel = [](void* c) {
+        return Guarded(c, [&](CallbackContext& x) { x.input.CheckCancel(); });
+    };
+    callbacks.fail = [](void* c, int fault) {
+        return Guarded(c, [&](CallbackContext& x) {
+            switch (static_cast<Fault>(fault)) {
+            case Fault::PictureCutShort: x.input.CutShort();
+            case Fault::PictureFormatUnknown: x.input.NotAPicture();
+            case Fault::PictureTooLarge: x.input.TooLarge();
+            default: x.input.Damaged();
+            }
+        });
+    };
+    callbacks.checkSize = [](void* c, int width, int height) {
+        return Guarded(c, [&](CallbackContext& x) { x.input.CheckSize(width, height); });
+    };
+    callbacks.maxReduction = [](void* c, const PictureInfo* info, int* reduction) {
+        return Guarded(c, [&](CallbackContext& x) { *reduction = x.sink.MaxReduction(*info); });
+    };
+    callbacks.begin = [](void* c, const PictureInfo* info, int reduction) {
+        return Guarded(c, [&](CallbackContext& x) { x.sink.Begin(*info, reduction); });
+    };
+    callbacks.wantsRow = [](void* c, int y) {
+        return static_cast<CallbackContext*>(c)->sink.WantsRow(y);
+    };
+    callbacks.row = [](void* c, int y, const std::uint8_t* pixels) {
+        return Guarded(c, [&](CallbackContext& x) { x.sink.Row(y, pixels); });
+    };
+    callbacks.pixels = [](void* c, int y, int x, int step, int count, const std::uint8_t* pixels) {
+        return Guarded(c, [&](CallbackContext& z) { z.sink.Pixels(y, x, step, count, pixels); });
+    };
+    const int outcome = decoder.decode(&callbacks);
+    if (context.error)
+        std::rethrow_exception(context.error);
+    switch (outcome) {
+    case kDecodeDone: return;
+    case kDecodeNoMemory: throw std::bad_alloc();
+    default: input.Damaged();  // a stop with no reason kept, or the decoder's own fault
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -188,17 +269,16 @@ ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pag
     const Decoder* decoder = DecoderFor(input);
     if (!decoder)
         input.NotAPicture();
-    auto decode = decoder->decode;
-    if (!decode) {
+    CheckedSink sink(input, reducing);
+    if (decoder->decode) {
+        decoder->decode(input, sink);
+    } else {
         const char* why = nullptr;
         const ModuleDecoder* library = LibraryDecoder(decoder->info.name, &why);
         if (!library)
-            throw PictureError(Fault::NoPictureDecoders, fileName,
-                               std::string(why ? why : ""));
-        decode = library->decode;
+            throw PictureError(Fault::NoPictureDecoders, fileName, std::string(why ? why : ""));
+        RunLibraryDecoder(*library, input, sink);
     }
-    CheckedSink sink(input, reducing);
-    decode(input, sink);
     if (!sink.Done())
         input.CutShort();
     input.Progress(1);

@@ -392,6 +392,51 @@ TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
     }
 }
 
+// The program itself (its own C++ runtime on one side of the decoder
+// module's seam, the system's on the other) words a decoder's verdict as
+// the editor does: cut files of each library's format.
+TEST_F(ConvertPicture, TheProgramReportsWhatTheDecodersFind)
+{
+    const QImage noise = [] {
+        QImage image(200, 150, QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * y) % 256, y));
+        return image;
+    }();
+    for (const std::string suffix : {"png", "jpg", "gif", "tif"}) {
+        SCOPED_TRACE(suffix);
+        if (!QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(suffix)))
+            continue;
+        const std::string whole = Save(noise, "whole." + suffix);
+        const std::string cut = Path("cut." + suffix);
+        fs::copy_file(whole, cut);
+        fs::resize_file(cut, fs::file_size(whole) / 2);
+        struct Case {
+            std::string input;
+            int status;
+            std::string output;
+        };
+        for (const Case& c :
+             {Case{whole, 0, ""},
+              Case{cut, 1, "Cannot read picture " + cut + ": the file is cut short.\n"}}) {
+            const std::string command = "'" TAMVERO_CONVERT_EXE
+                                        "' --dither floyd-steinberg screen '" +
+                                        c.input + "' '" + Path("out.scr") + "' 2>&1";
+            FILE* pipe = ::popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string output;
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            const int status = ::pclose(pipe);
+            ASSERT_TRUE(WIFEXITED(status)) << output;
+            EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
+            EXPECT_EQ(output, c.output);
+        }
+    }
+}
+
 // A converter whose decoder module is not where it looks (here a copy of
 // the program alone in a folder) still converts a BMP, lists only BMP among
 // the pictures it reads, and says why a JPEG cannot be read.
