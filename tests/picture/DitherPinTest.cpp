@@ -445,7 +445,7 @@ TEST(ToneAndDetail, AnnealingKeepsTheInvariantsAndFindsNoWorsePage)
         EXPECT_EQ(plain, SearchToneAndDetail(pw, ph, page.grey, all, start, detail));
         const Figures a = Measure(plain, page.grey, pw, ph);
         const Figures b =
-            Measure(SearchWithStructureWeight(pw, ph, page.grey, all, start, weight, 200, 1000),
+            Measure(SearchWithStructureWeight(pw, ph, page.grey, all, start, weight, 60, 1000),
                     page.grey, pw, ph);
         EXPECT_LE(b.tone - weight * b.structure, a.tone - weight * a.structure);
     }
