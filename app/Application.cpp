@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <qdrawutil.h>
 #include <QGroupBox>
@@ -18,6 +19,26 @@
 #include <array>
 
 namespace {
+
+// Qt's raster engine hands a blend of 96 spans or more to a pool of threads.
+// Under a clip with a hole (an opaque view inside a frame, the actual-size
+// image over the handset) each row of a frame's edge is a span of its own, so
+// the first paint of a tall frame started that pool's threads (seven here) and
+// woke them for every edge: a tenth of the start-up's CPU. Bands of 40 rows
+// stay on this thread and give the same pixels: a frame's outline is two
+// vertical edges, so a band is at most 82 spans.
+constexpr int kBandRows = 40;
+
+template <typename Draw>
+void DrawInBands(QPainter* painter, const QRect& area, Draw draw)
+{
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+        painter->save();
+        painter->setClipRect(QRect(area.left(), top, area.width(), kBandRows), Qt::IntersectClip);
+        draw();
+        painter->restore();
+    }
+}
 
 // fontconfig does not see the fonts of fonts-wine, so they are loaded by path.
 constexpr const char* kWineFonts = "/usr/share/wine/fonts/";
@@ -70,6 +91,11 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_FrameTabWidget) {
+            DrawInBands(painter, option->rect,
+                        [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+            return;
+        }
         if (element != PE_FrameGroupBox || baseStyle()->name() != QLatin1String("fusion")) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
@@ -84,8 +110,9 @@ public:
                             : std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
                                        option->fontMetrics.height()) +
                                   kTopMargin;
-        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
-                          frame);
+        const QRect framed = option->rect.adjusted(0, top, 0, 0);
+        DrawInBands(painter, framed,
+                    [&] { qDrawBorderPixmap(painter, framed, QMargins(6, 6, 6, 6), frame); });
     }
 };
 

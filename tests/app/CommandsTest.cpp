@@ -11,6 +11,7 @@
 #include "RadioGroup.h"
 #include "TextDialog.h"
 #include "Unit2.h"
+#include "Views.h"
 #include "WindowDriver.h"
 
 #include <QDir>
@@ -23,8 +24,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +105,8 @@ private slots:
     void layout();
     void texts();
     void pagesShowTheirImage();
+    void pagesLookAsTheBaseStyleDrawsThem_data();
+    void pagesLookAsTheBaseStyleDrawsThem();
     void frameCountTyping_data();
     void frameCountTyping();
     void saveAs_data();
@@ -294,6 +299,53 @@ void CommandsTest::pagesShowTheirImage()
     }
     QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), before);
     QCOMPARE(Find<RadioGroup>(*window, "RadioGroup1")->ItemIndex(), 1);
+}
+
+void CommandsTest::pagesLookAsTheBaseStyleDrawsThem_data()
+{
+    QTest::addColumn<int>("page");
+    for (int page = 0; page < 4; ++page)
+        QTest::newRow(qPrintable(kZoomedViews[page])) << page;
+}
+
+// The application's style draws the frames around the views (an opaque view
+// cuts a hole in their clip) and the handset around the actual-size image a
+// piece at a time: the window's pixels are still those of the platform's
+// style alone, and the handset shows the picture wherever it is not covered.
+void CommandsTest::pagesLookAsTheBaseStyleDrawsThem()
+{
+    QFETCH(int, page);
+    const auto window = StartWindow();
+    ClickTab(*window, page);
+    QWidget* client = window->centralWidget();
+    const QImage shown = Rendering(client);
+
+    auto* own = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(own != nullptr);
+    std::unique_ptr<QStyle> base(QStyleFactory::create(own->baseStyle()->name()));
+    QVERIFY(base != nullptr);
+    for (QWidget* widget : client->findChildren<QWidget*>())
+        widget->setStyle(base.get());
+    client->setStyle(base.get());
+    client->update();
+    const QImage reference = Rendering(client);
+    QCOMPARE(shown.size(), reference.size());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != reference.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+
+    auto* handset = Find<PictureView>(*window, "Image3");
+    const QImage picture = handset->picture().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = Rendering(handset);
+    const QRect covered =
+        Find(*window, kActualSizeViews[page])->geometry().translated(-handset->pos());
+    const QRect compared = drawn.rect() & picture.rect();
+    QCOMPARE(compared.size(), QSize(160, 328));  // the picture cut at the bottom
+    for (int y = compared.top(); y <= compared.bottom(); ++y)
+        for (int x = compared.left(); x <= compared.right(); ++x)
+            if (!covered.contains(x, y) && drawn.pixel(x, y) != picture.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("handset differs at %1, %2").arg(x).arg(y)));
 }
 
 // Any integer may be typed; the box reads as the nearer limit at once and
