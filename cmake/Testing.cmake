@@ -12,8 +12,9 @@
 #   GoogleTest:  tamvero_add_gtest(my_tests unit)
 #   Qt Test:     tamvero_add_qt_test(MyTest window)
 #   other:       add_test(NAME my_test ...) and tamvero_test_properties(my_test unit)
-# Each GoogleTest case and each Qt Test function becomes its own ctest entry,
-# found when ctest runs, so new cases and functions need no CMake change.
+# Each GoogleTest case becomes its own ctest entry, found when ctest runs; a
+# Qt Test program is one entry, all its functions in one process (see
+# tamvero_add_qt_test). New cases and functions need no CMake change.
 
 include(GoogleTest)
 
@@ -28,9 +29,11 @@ else()
 endif()
 
 # Every test has a time limit, so that one that loops or waits for ever fails
-# instead of holding the run (ctest's own default is 10,000,000 s). Each entry
-# is one test case or function. The slowest on 2 cores (taskset, ctest -j2,
-# 2026-12-25): unit 0.32 s, suite 0.03 s, window 5.1 s (ToolsTest.shapes).
+# instead of holding the run (ctest's own default is 10,000,000 s). The limit
+# is that of one GoogleTest case or one Qt Test function (with its data rows;
+# a Qt Test entry gets it once per function, see QtTestDiscovery.cmake). The
+# slowest on 2 cores (taskset, ctest -j2, 2026-12-25): unit 0.32 s, suite
+# 0.03 s, window 5.1 s (ToolsTest.shapes, on a loaded machine).
 # The limits are a few times that with room for a loaded machine, times 4
 # under the sanitizers and times 12 under wine, whose first start of a run
 # (booting its server and prefix) took over 60 s once on a busy machine.
@@ -71,10 +74,14 @@ function(tamvero_add_gtest target label)
     PROPERTIES LABELS ${label} ENVIRONMENT "${TAMVERO_TEST_ENVIRONMENT}" TIMEOUT ${timeout})
 endfunction()
 
-# One ctest entry per test function, named TARGET.function: the program is
-# asked for its functions (-functions) when ctest runs, after each build, and
-# each entry runs one of them (with its data rows, init and cleanup). If the
-# listing fails, one entry runs the whole program, so the failure still shows.
+# One ctest entry per Qt Test program, named TARGET, that runs all its
+# functions in one process: starting Qt, its fonts and a window costs more
+# than most functions. Each function still starts from a fresh window (the
+# programs' init() and cleanup()), and a failure names its function and data
+# row in the output (ctest --output-on-failure). To run one function:
+# TARGET FUNCTION[:ROW], as Qt Test takes it. The program is asked for its
+# functions (-functions) when ctest runs, after each build, for the entry's
+# time limit.
 function(tamvero_add_qt_test target label)
   tamvero_test_timeout(${label} timeout)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
@@ -85,7 +92,7 @@ set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
 set(label [==[${label}]==])
 set(timeout [==[${timeout}]==])
 set(environment [==[${TAMVERO_TEST_ENVIRONMENT}]==])
-set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_functions.cmake]==])
+set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_function_count.cmake]==])
 set(cmake [==[${CMAKE_COMMAND}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/QtTestDiscovery.cmake]==])
 ")
