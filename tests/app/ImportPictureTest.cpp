@@ -42,6 +42,20 @@ using namespace windowtest;
 namespace {
 
 constexpr int kScreenPage = 2;
+constexpr int kMessagePage = 0;  // 72 x 28: a third of the screen's pixels to search
+
+// The converter's name of a page and the size of its file: the picture
+// message's 11-byte header and 72 x 28 bits; the screen's 901 bytes.
+struct PageFile {
+    const char* kind;
+    qsizetype size;
+};
+
+PageFile FileOf(int page)
+{
+    return page == kMessagePage ? PageFile{"picture-message", 11 + 72 * 28 / 8}
+                                : PageFile{"screen", 901};
+}
 
 // Something like a photo: a diagonal gradient with a dark disc.
 QImage Photo(int width, int height)
@@ -58,9 +72,9 @@ QImage Photo(int width, int height)
     return image;
 }
 
-std::vector<std::uint8_t> Pixels(const TForm1& window)
+std::vector<std::uint8_t> Pixels(const TForm1& window, DocumentKind page = DocumentKind::Screen)
 {
-    const auto pixels = window.Document(DocumentKind::Screen).Pixels();
+    const auto pixels = window.Document(page).Pixels();
     return {pixels.begin(), pixels.end()};
 }
 
@@ -397,6 +411,7 @@ namespace {
 void ConverterColumns()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");           // the page imported to
     QTest::addColumn<int>("fitDowns");       // presses of Down on the fit box
     QTest::addColumn<int>("methodDowns");    // presses of Down on the method box
     QTest::addColumn<int>("brightnessUps");  // presses of PageUp: 10 each
@@ -413,25 +428,29 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
 {
     ConverterColumns();
     const QPoint still;
-    QTest::newRow("PNG, the defaults")
-        << "photo.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
+    // The "Best" search takes most of a row's time, in the panel and in the
+    // converter: rows about something else search the picture message's
+    // 72 x 28 pixels, a third of the screen's.
+    QTest::newRow("PNG, the defaults") << "photo.png" << kScreenPage << 0 << 0 << 0 << 0 << false
+                                       << 0 << still << QStringList{"--fit", "inside"};
     QTest::newRow("large JPEG, decoded reduced, fill")
-        << "big.jpg" << 1 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "fill"};
+        << "big.jpg" << kMessagePage << 1 << 0 << 0 << 0 << false << 0 << still
+        << QStringList{"--fit", "fill"};
     QTest::newRow("JPEG, Otsu's threshold, stretch, brighter")
-        << "big.jpg" << 2 << 1 << 2 << 0 << false << 0 << still
+        << "big.jpg" << kScreenPage << 2 << 1 << 2 << 0 << false << 0 << still
         << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
     QTest::newRow("PNG, fill, most detail")
-        << "photo.png" << 1 << 0 << 0 << 5 << false << 0 << still
+        << "photo.png" << kMessagePage << 1 << 0 << 0 << 5 << false << 0 << still
         << QStringList{"--fit", "fill", "--detail", "100"};
     QTest::newRow("PNG, Floyd-Steinberg, fill")
-        << "photo.png" << 1 << 2 << 0 << 0 << false << 0 << still
+        << "photo.png" << kScreenPage << 1 << 2 << 0 << 0 << false << 0 << still
         << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     QTest::newRow("PNG, actual size, inverted")
-        << "photo.png" << 3 << 0 << 0 << 0 << true << 0 << still
+        << "photo.png" << kMessagePage << 3 << 0 << 0 << 0 << true << 0 << still
         << QStringList{"--fit", "actual", "--invert"};
     // Outside every ANSI code page, in the editor and in the converter.
-    QTest::newRow("PNG, a Cyrillic name")
-        << "фото.png" << 0 << 0 << 0 << 0 << false << 0 << still << QStringList{"--fit", "inside"};
+    QTest::newRow("PNG, a Cyrillic name") << "фото.png" << kMessagePage << 0 << 0 << 0 << 0
+                                          << false << 0 << still << QStringList{"--fit", "inside"};
 }
 
 // The picture moved and zoomed under the page, by keys and a drag on the
@@ -442,17 +461,17 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
     // With Floyd-Steinberg, quick in a sanitizer's build too. 100 * 2^(3/8)
     // = 129.7; a drag of 5 view pixels is a page pixel.
     QTest::newRow("PNG, fill, zoomed in, moved")
-        << "photo.png" << 1 << 2 << 0 << 0 << false << 3 << QPoint(26, -12)
+        << "photo.png" << kScreenPage << 1 << 2 << 0 << 0 << false << 3 << QPoint(26, -12)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "130",  "--offset", "5,-2"};
     // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.
     QTest::newRow("large JPEG, inside, zoomed out, moved")
-        << "big.jpg" << 0 << 2 << 0 << 0 << false << -5 << QPoint(-100, 33)
+        << "big.jpg" << kScreenPage << 0 << 2 << 0 << 0 << false << -5 << QPoint(-100, 33)
         << QStringList{"--fit",  "inside", "--dither", "floyd-steinberg",
                        "--zoom", "65",     "--offset", "-20,6"};
     // 100 * 2^(16/8): read again for the detail.
     QTest::newRow("large JPEG, fill, four times larger")
-        << "big.jpg" << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << "big.jpg" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
 }
@@ -460,6 +479,7 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
 void ImportPictureTest::CompareWithTheConverter()
 {
     QFETCH(QString, file);
+    QFETCH(int, page);
     QFETCH(int, fitDowns);
     QFETCH(int, methodDowns);
     QFETCH(int, brightnessUps);
@@ -476,6 +496,7 @@ void ImportPictureTest::CompareWithTheConverter()
     }
     Save(Photo(600, 400), QStringLiteral("фото.png"));
     const QString input = folder_->filePath(file);
+    ClickTab(*window_, page);
     ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
         for (int i = 0; i < fitDowns; ++i)
             QTest::keyClick(Control<QComboBox>(panel, "FitBox"), Qt::Key_Down);
@@ -503,21 +524,22 @@ void ImportPictureTest::CompareWithTheConverter()
         QVERIFY(Settled(panel));
         // At once, the best result most likely still coming: OK waits for it.
         ClickButton(panel, QDialogButtonBox::Ok);
-        QVERIFY(panel->Result() == Pixels(*window_));
+        QVERIFY(panel->Result() == Pixels(*window_, static_cast<DocumentKind>(page)));
     });
-    const QString edited = folder_->filePath(QStringLiteral("edited.scr"));
+    const QString edited = folder_->filePath(QStringLiteral("edited"));
     QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());
 
     std::vector<std::string> args;
     for (const QString& option : options)
         args.push_back(option.toStdString());
-    const QString converted = folder_->filePath(QStringLiteral("converted.scr"));
-    args.insert(args.end(), {"screen", input.toStdString(), converted.toStdString()});
+    const QString converted = folder_->filePath(QStringLiteral("converted"));
+    const PageFile pageFile = FileOf(page);
+    args.insert(args.end(), {pageFile.kind, input.toStdString(), converted.toStdString()});
     std::ostringstream out, err;
     QCOMPARE(tamvero::RunConvert(args, out, err), tamvero::kConvertOk);
     const QByteArray bytes = ReadAll(edited);
-    QCOMPARE(bytes.size(), 901);
-    QVERIFY(bytes.count('\0') < 890);  // a picture, not a blank page
+    QCOMPARE(bytes.size(), pageFile.size);
+    QVERIFY(bytes.size() - bytes.count('\0') > 11);  // a picture, not a blank page
     QCOMPARE(ReadAll(converted), bytes);
 }
 
@@ -640,11 +662,13 @@ void ImportPictureTest::droppedPictureOpensThePanel_data()
 }
 
 // A dropped picture goes through the panel as with Import picture: OK gives
-// the converter's bytes for the file, as one step of the page.
+// the converter's bytes for the file, as one step of the page. On the
+// picture message, whose search is the quicker.
 void ImportPictureTest::droppedPictureOpensThePanel()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
+    ClickTab(*window_, kMessagePage);
     // PNG and JPEG are promised on every system: a missing one fails.
     QVERIFY2(QImageWriter::supportedImageFormats().contains(format.toLower()),
              "no writer here for a promised format");
@@ -660,15 +684,17 @@ void ImportPictureTest::droppedPictureOpensThePanel()
     QTRY_VERIFY(shown);
     QTRY_COMPARE(UndoText(*window_), QStringLiteral("Undo Import picture"));
     window_->activateWindow();
-    const QString edited = folder_->filePath(QStringLiteral("edited.scr"));
+    const QString edited = folder_->filePath(QStringLiteral("edited"));
     QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), edited), QString());
-    const QString converted = folder_->filePath(QStringLiteral("converted.scr"));
+    const QString converted = folder_->filePath(QStringLiteral("converted"));
     std::ostringstream out, err;
-    QCOMPARE(
-        tamvero::RunConvert(
-            {"--fit", "inside", "screen", path.toStdString(), converted.toStdString()}, out, err),
-        tamvero::kConvertOk);
-    QCOMPARE(ReadAll(edited), ReadAll(converted));
+    QCOMPARE(tamvero::RunConvert({"--fit", "inside", FileOf(kMessagePage).kind, path.toStdString(),
+                                  converted.toStdString()},
+                                 out, err),
+             tamvero::kConvertOk);
+    const QByteArray bytes = ReadAll(edited);
+    QCOMPARE(bytes.size(), FileOf(kMessagePage).size);
+    QCOMPARE(ReadAll(converted), bytes);
 }
 
 QTEST_MAIN(ImportPictureTest)
