@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -341,7 +342,9 @@ void ImportTest::handsetIsRecolouredOnce()
 // Typing a whole path and pressing Enter imports it, on each page in turn
 // and on a page whose dialog was used before: keys go through the window
 // system, so a completer's list left up from an earlier dialog would take
-// them.
+// them. A completer shows its list again when a folder's listing arrives,
+// even after its dialog has closed: such late listings are announced after
+// each close, as the dialog's folder model announces them.
 void ImportTest::enterOnATypedPath()
 {
     const auto window = StartWindow();
@@ -352,7 +355,9 @@ void ImportTest::enterOnATypedPath()
         WriteAll(path, Bmp1(112, 64));
         bool listShown = false;
         bool closed = false;
+        QPointer<QFileDialog> used;
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            used = dialog;
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             QWindow* keys = dialog->windowHandle();
             QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);  // over a remembered name
@@ -372,7 +377,11 @@ void ImportTest::enterOnATypedPath()
         QVERIFY2(listShown, "the name completer no longer completes");
         QCOMPARE(BlackPixels(window->Document(static_cast<DocumentKind>(page))),
                  PatternIn(static_cast<DocumentKind>(page), 112, 64));
-        QTest::qWait(100);  // folder listings that arrive late
+        QVERIFY(used != nullptr);
+        for (QFileSystemModel* model : used->findChildren<QFileSystemModel*>())
+            for (const QString& folder : {QFileInfo(path).absolutePath(), folder_->path()})
+                emit model->directoryLoaded(folder);
+        QCoreApplication::processEvents();
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
 }
