@@ -271,13 +271,15 @@ bool ModalLoopRunning()
 // Hands the next modal window that `handler` accepts to it, from inside the
 // window's own event loop, then deletes itself. It looks whenever a window
 // is shown and, to see a window that is already up, every few milliseconds.
-// The application owns it, so a watcher whose window never came (an error box
-// after a load that succeeded) is freed when the test program ends.
+// A watcher whose window never came (an error box after a load that
+// succeeded) ends with its test function or data row: the functions of a
+// program run in one process, and its handler refers to the test's locals.
 class ModalWatcher : public QObject {
 public:
     explicit ModalWatcher(std::function<bool(QWidget*)> handler)
         : QObject(qApp),
-          handler_(std::move(handler))
+          handler_(std::move(handler)),
+          test_(CurrentTest())
     {
         qApp->installEventFilter(this);
         timer_.setInterval(10);
@@ -295,10 +297,19 @@ protected:
     }
 
 private:
+    static QByteArray CurrentTest()
+    {
+        return QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+    }
+
     void Look()
     {
         if (done_ || busy_)  // the handler may run nested event loops itself
             return;
+        if (CurrentTest() != test_) {
+            Finish();
+            return;
+        }
         if (closing_) {
             CloseModals();
             return;
@@ -356,6 +367,7 @@ private:
     }
 
     std::function<bool(QWidget*)> handler_;
+    QByteArray test_;  // the function and data row it was made in
     QTimer timer_;
     QElapsedTimer deadline_;
     bool done_ = false;
