@@ -22,10 +22,15 @@ include(GoogleTest)
 # gtest_discover_tests cannot pass a list through; the sanitizers' options
 # come from the test presets (CMakePresets.json).
 # Under wine (cross-built for Windows), Qt sees the variable only as WINEQT_*.
+# Qt Test programs print their log through the debugger's channel when they
+# have no console, as under wine: QT_FORCE_STDERR_LOGGING keeps it in the
+# test's output.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(TAMVERO_TEST_ENVIRONMENT WINEQT_QPA_PLATFORM=offscreen)
+  set(TAMVERO_QT_TEST_ENVIRONMENT ${TAMVERO_TEST_ENVIRONMENT} WINEQT_FORCE_STDERR_LOGGING=1)
 else()
   set(TAMVERO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  set(TAMVERO_QT_TEST_ENVIRONMENT ${TAMVERO_TEST_ENVIRONMENT})
 endif()
 
 # Every test has a time limit, so that one that loops or waits for ever fails
@@ -91,7 +96,7 @@ set(executable [==[$<TARGET_FILE:${target}>]==])
 set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
 set(label [==[${label}]==])
 set(timeout [==[${timeout}]==])
-set(environment [==[${TAMVERO_TEST_ENVIRONMENT}]==])
+set(environment [==[${TAMVERO_QT_TEST_ENVIRONMENT}]==])
 set(listing [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_function_count.cmake]==])
 set(cmake [==[${CMAKE_COMMAND}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/QtTestDiscovery.cmake]==])
