@@ -1,9 +1,15 @@
 // WebP through libwebp's incremental decoder, rows handed on as they are
-// decoded. libwebp decodes into an output buffer of the picture's full size
-// (it has no row callback; WebP allows at most 16383 x 16383); the rows are
-// passed on as each piece of the file adds some, never copied again.
+// decoded. libwebp has no row callback: it decodes into an output buffer of
+// the size it scales to. So when the sink allows a reduction, libwebp's own
+// scaler (an area average of each block, as dwebp -scale gives) decodes
+// straight to 1/2, 1/4 or 1/8 of the size, and the buffer stays that small
+// (WebP allows up to 16383 x 16383: 1 GB at full size). The rows are passed
+// on as each piece of the file adds some, never copied again. A lossless
+// file still takes 4 bytes a pixel inside libwebp, which keeps the whole
+// picture for its back references.
 #include "Decoders.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -16,6 +22,10 @@ namespace tamvero {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// libwebp keeps every byte of a lossless file and copies what it holds at
+// each append that outgrows its buffer: pieces that double up to this keep
+// that copying linear in the file's size.
+constexpr std::size_t kLargestLosslessChunk = 16 * 1024 * 1024;
 
 // The features in the file's first bytes; a file too short for them is cut
 // short, one whose bytes are no WebP header is not a WebP.
@@ -47,6 +57,14 @@ WebPBitstreamFeatures ReadFeatures(DecodeInput& input)
     return features;
 }
 
+// Whether the file is a RIFF container, whose length ReadFeatures checked:
+// only then may the decoding stop before the end of the file.
+bool InRiff(DecodeInput& input)
+{
+    std::array<std::uint8_t, 4> head{};
+    return input.ReadAt(0, head) == head.size() && std::memcmp(head.data(), "RIFF", 4) == 0;
+}
+
 struct FreeBuffer {
     void operator()(WebPDecBuffer* buffer) const { WebPFreeDecBuffer(buffer); }
 };
@@ -65,18 +83,54 @@ void DecodeWebp(DecodeInput& input, RowSink& sink)
     if (!WebPInitDecoderConfig(&config))
         input.Damaged();
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    const PictureInfo info{features.width, features.height,
+                           alpha ? PixelFormat::Rgba : PixelFormat::Rgb, Orientation::Normal};
+    int reduction = 1;
+    while (reduction < 8 && reduction * 2 <= sink.MaxReduction(info))
+        reduction *= 2;
+    const int width = ReducedSize(info.width, reduction);
+    const int height = ReducedSize(info.height, reduction);
+    sink.Begin(info, reduction);
+    // The output's rows: picture rows top .. top + rows - 1.
+    int top = 0;
+    int rows = height;
+    if (reduction > 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = width;
+        config.options.scaled_height = height;
+    } else if (InRiff(input)) {
+        // At full size only the wanted rows are decoded into the buffer (a
+        // few page rows of "Actual size" or a deep zoom). libwebp treats a
+        // crop's first and last row as the picture's edge when it
+        // interpolates the chroma, so the crop reaches two rows beyond the
+        // wanted ones (from an even row, as it wants), which stay the full
+        // decoding's.
+        int first = 0;
+        while (first < height && !sink.WantsRow(first))
+            ++first;
+        int last = height - 1;
+        while (last > first && !sink.WantsRow(last))
+            --last;
+        top = std::max(0, first - 2) & ~1;
+        rows = std::min(height, last + 3) - top;
+        if (top > 0 || rows < height) {
+            config.options.use_cropping = 1;
+            config.options.crop_left = 0;
+            config.options.crop_top = top;
+            config.options.crop_width = width;
+            config.options.crop_height = rows;
+        }
+    }
     // The pixels live in config.output, which the decoder does not free;
     // this goes after the decoder (declared before it).
     const std::unique_ptr<WebPDecBuffer, FreeBuffer> output(&config.output);
     std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder)
         input.Damaged();
-    sink.Begin({features.width, features.height, alpha ? PixelFormat::Rgba : PixelFormat::Rgb,
-                Orientation::Normal},
-               1);
 
     const double size = static_cast<double>(std::max<std::uint64_t>(1, input.Size()));
-    std::array<std::uint8_t, kChunkBytes> chunk{};
+    const bool lossless = features.format == 2;  // libwebp's code for VP8L
+    std::vector<std::uint8_t> chunk(kChunkBytes);
     std::uint64_t offset = 0;
     int delivered = 0;
     for (;;) {
@@ -87,20 +141,29 @@ void DecodeWebp(DecodeInput& input, RowSink& sink)
         const VP8StatusCode status = WebPIAppend(decoder.get(), chunk.data(), got);
         if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
             input.Damaged();
-        int lastY = 0, width = 0, height = 0, stride = 0;
+        int lastY = 0, outWidth = 0, outHeight = 0, stride = 0;
         const std::uint8_t* pixels =
-            WebPIDecGetRGB(decoder.get(), &lastY, &width, &height, &stride);
+            WebPIDecGetRGB(decoder.get(), &lastY, &outWidth, &outHeight, &stride);
         if (pixels) {
+            if (outWidth != width || outHeight != rows || lastY > rows)
+                input.Damaged();
             for (; delivered < lastY; ++delivered) {
-                if (sink.WantsRow(delivered))
-                    sink.Row(delivered, pixels + static_cast<std::ptrdiff_t>(delivered) * stride);
+                if (sink.WantsRow(top + delivered))
+                    sink.Row(top + delivered,
+                             pixels + static_cast<std::ptrdiff_t>(delivered) * stride);
             }
         }
-        if (status == VP8_STATUS_OK)
+        // libwebp's incremental decoder goes on past a crop's last row to the
+        // end of the lossy data: stop once every row is in.
+        if (status == VP8_STATUS_OK || delivered == rows)
             break;
+        if (lossless && chunk.size() < kLargestLosslessChunk)
+            chunk.resize(chunk.size() * 2);
         input.Progress(static_cast<double>(offset) / size);
     }
-    if (delivered != features.height)
+    // The rest of the file after a crop's last row is not decoded, but its
+    // length was checked against the RIFF header.
+    if (delivered != rows)
         input.Damaged();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -613,7 +614,8 @@ struct WebpCase {
 
 class WebpDecode : public CodecTest, public testing::WithParamInterface<WebpCase> {};
 
-// dwebp, libwebp's own tool, gives the reference: the same bytes.
+// dwebp, libwebp's own tool, gives the reference: the same bytes, at full
+// size and reduced.
 TEST_P(WebpDecode, MatchesDwebp)
 {
     if (!HaveTool("cwebp") || !HaveTool("dwebp") || !HaveTool("convert"))
@@ -631,12 +633,86 @@ TEST_P(WebpDecode, MatchesDwebp)
     const fs::path webp = Path("picture.webp");
     Shell(std::string("cwebp -quiet ") + GetParam().cwebpOptions + " " + source.string() + " -o " +
           webp.string());
-    Shell("dwebp -quiet " + webp.string() + (GetParam().alpha ? " -pam" : " -ppm") + " -o " +
-          Path("reference.pnm").string());
-    const CollectingSink sink = DecodeFile(webp, kWebp);
-    EXPECT_EQ(sink.format, GetParam().alpha ? PixelFormat::Rgba : PixelFormat::Rgb);
-    ExpectSame(sink.image, ReadPnm(Path("reference.pnm")));
+    // Reduced, libwebp scales while it decodes: dwebp -scale to the same
+    // size (61 x 33 at 1/8: 8 x 5, the last block partly outside). A sink
+    // that allows 3 gets 2, the largest power of two within it.
+    for (const auto [allowed, width, height] :
+         {std::array{1, 61, 33}, std::array{2, 31, 17}, std::array{3, 31, 17},
+          std::array{4, 16, 9}, std::array{8, 8, 5}}) {
+        SCOPED_TRACE(allowed);
+        const fs::path reference = Path("reference-" + std::to_string(allowed) + ".pnm");
+        Shell("dwebp -quiet " + webp.string() + (GetParam().alpha ? " -pam" : " -ppm") +
+              (allowed > 1 ? " -scale " + std::to_string(width) + " " + std::to_string(height)
+                           : std::string()) +
+              " -o " + reference.string());
+        const CollectingSink sink = DecodeFile(webp, kWebp, allowed);
+        EXPECT_EQ(sink.format, GetParam().alpha ? PixelFormat::Rgba : PixelFormat::Rgb);
+        EXPECT_EQ(sink.reduction, allowed == 3 ? 2 : allowed);
+        ExpectSame(sink.image, ReadPnm(reference));
+    }
     ExpectCutsFail(webp, kWebp);
+    ExpectCutsFail(webp, kWebp, 8);
+}
+
+// A sink that wants the rows first .. first + count - 1 only.
+class BandSink : public CollectingSink {
+public:
+    BandSink(int first, int count) : first_(first), count_(count) {}
+    bool WantsRow(int y) const override { return y >= first_ && y < first_ + count_; }
+
+private:
+    int first_, count_;
+};
+
+// At full size only the wanted rows are decoded (a crop): they are still
+// dwebp's full decoding, the rows next to the band included, where libwebp
+// would take the crop's edge for the picture's; the others are not
+// delivered; and a file cut past the band still fails.
+TEST_P(WebpDecode, OnlyTheWantedRowsAreTheFullDecodings)
+{
+    if (!HaveTool("cwebp") || !HaveTool("dwebp"))
+        GTEST_SKIP() << "cwebp and dwebp (webp) are not installed";
+    WritePpm(Path("source.pnm"), Pattern(61, 33, 3));
+    const fs::path webp = Path("picture.webp");
+    Shell(std::string("cwebp -quiet ") + GetParam().cwebpOptions + " " +
+          Path("source.pnm").string() + " -o " + webp.string());
+    Shell("dwebp -quiet " + webp.string() + " -ppm -o " + Path("reference.pnm").string());
+    const Image reference = ReadPnm(Path("reference.pnm"));
+    const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
+    // Top, bands from an even and an odd row, one row, the bottom.
+    for (const auto [first, count] : {std::array{0, 9}, std::array{10, 7}, std::array{19, 7},
+                                      std::array{15, 1}, std::array{27, 6}}) {
+        SCOPED_TRACE(testing::Message() << "rows " << first << " to " << first + count - 1);
+        const DecodeControl none;
+        FileDecodeInput input(webp.string(), none);
+        BandSink sink(first, count);
+        DecodeWebp(input, sink);
+        ASSERT_EQ(sink.image.bytes.size(), reference.bytes.size());
+        for (int y = 0; y < reference.height; ++y) {
+            const auto at = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
+            const bool wanted = y >= first && y < first + count;
+            const bool same = std::equal(sink.image.bytes.begin() + at,
+                                         sink.image.bytes.begin() + at +
+                                             static_cast<std::ptrdiff_t>(rowBytes),
+                                         wanted ? reference.bytes.begin() + at
+                                                : std::vector<std::uint8_t>(rowBytes, 0).begin());
+            EXPECT_TRUE(same) << "row " << y << (wanted ? " differs" : " was delivered");
+        }
+    }
+    const std::size_t size = fs::file_size(webp);
+    for (const std::size_t length : {size * 3 / 4, size - 1}) {
+        const fs::path cut = Cut(webp, length);
+        const DecodeControl none;
+        FileDecodeInput input(cut.string(), none);
+        BandSink sink(0, 9);
+        try {
+            DecodeWebp(input, sink);
+            ADD_FAILURE() << length << " of " << size << " bytes: no error";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot read picture " + cut.string() + ": the file is cut short");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WebpDecode,
