@@ -11,6 +11,7 @@
 #include <qdrawutil.h>
 #include <QGroupBox>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -129,6 +130,43 @@ QImage ReadResourceImage(const QString& path, const char* format)
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     return reader.read();
+}
+
+QImage ReadHandsetPicture()
+{
+    // Stored uncompressed (tamvero.qrc) and read here straight from the
+    // program's data: unpacking it and Qt's reader, which goes through masks
+    // and shifts for every pixel, took as long as building half the window.
+    const QString path = QStringLiteral(":/handset.bmp");
+    const QResource resource(path);
+    const auto* bytes = resource.data();
+    const qint64 size = resource.size();
+    const auto u16 = [bytes](int at) { return bytes[at] | bytes[at + 1] << 8; };
+    const auto u32 = [bytes](int at) {
+        return static_cast<qint64>(static_cast<quint32>(bytes[at] | bytes[at + 1] << 8 |
+                                                        bytes[at + 2] << 16 | bytes[at + 3] << 24));
+    };
+    // Anything but an uncompressed, bottom-up 24-bit BMP goes to Qt's reader.
+    constexpr int kHeaderSize = 54;
+    if (resource.compressionAlgorithm() != QResource::NoCompression || bytes == nullptr ||
+        size < kHeaderSize || bytes[0] != 'B' || bytes[1] != 'M' || u16(26) != 1 || u16(28) != 24 ||
+        u32(30) != 0)
+        return ReadResourceImage(path, "bmp");
+    const qint64 offset = u32(10);
+    const qint64 width = u32(18);
+    const qint64 height = u32(22);
+    const qint64 stride = (width * 3 + 3) / 4 * 4;
+    if (width < 1 || height < 1 || width > 4096 || height > 4096 || offset < kHeaderSize ||
+        offset + stride * height > size)
+        return ReadResourceImage(path, "bmp");
+    QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (qint64 y = 0; y < height; ++y) {
+        const uchar* in = bytes + offset + (height - 1 - y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y)));
+        for (qint64 x = 0; x < width; ++x, in += 3)
+            out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return picture;
 }
 
 void SetUpWindowFont()

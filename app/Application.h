@@ -21,3 +21,6 @@ void SetUpWindowFont();
 
 // One of the program's own pictures, of a known format.
 QImage ReadResourceImage(const QString& path, const char* format);
+
+// The handset picture (:/handset.bmp, 24 bits a pixel) as RGB32.
+QImage ReadHandsetPicture();

@@ -122,7 +122,7 @@ void TForm1::BuildLayout()
     // The right-hand column, stacked in creation order: the handset lowest,
     // then the four actual-size images over its display.
     Image3 = Place(new PictureView(client), "Image3", QRect(616, 4, 161, 328));
-    Image3->SetPicture(ReadResourceImage(QStringLiteral(":/handset.bmp"), "bmp"));
+    Image3->SetPicture(ReadHandsetPicture());
     const auto actualSize = [&](DocumentKind kind, const char* name, QPoint position) {
         actualSizeViews_[Index(kind)] =
             Place(new ActualSizeView(Document(kind), client), name, position);
@@ -516,9 +516,11 @@ void TForm1::RecolourHandset()
 {
     QImage picture = Image3->picture().convertToFormat(QImage::Format_RGB32);
     const QRgb face = palette().color(QPalette::Button).rgb();
-    for (int y = 0; y < picture.height(); ++y) {
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qRed(line[x]) == 0 && qGreen(line[x]) == 0 && qBlue(line[x]) == 0)
                 line[x] = face;
     }
