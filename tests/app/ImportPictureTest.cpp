@@ -43,6 +43,10 @@ namespace {
 
 constexpr int kScreenPage = 2;
 constexpr int kMessagePage = 0;  // 72 x 28: a third of the screen's pixels to search
+// Waits for a decode or a search: under the sanitizers on a busy machine a
+// search took 8 s, past QTest's default 5 s. The entry's time limit still
+// ends a wait that never comes.
+constexpr int kComputeWaitMs = 60'000;
 
 // The converter's name of a page and the size of its file: the picture
 // message's 11-byte header and 72 x 28 bits; the screen's 901 bytes.
@@ -129,7 +133,8 @@ QString UndoText(TForm1& window)
 // The panel has read its picture for the framing its controls ask for.
 bool Settled(const ConvertPictureDialog* panel)
 {
-    return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); });
+    return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); },
+                           kComputeWaitMs);
 }
 
 }  // namespace
@@ -249,7 +254,7 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
         const std::vector<std::uint8_t> first = Pixels(*window_);
         QVERIFY(first != blank);
         CompareViews(*window_, kScreenPage);
-        QTRY_VERIFY(!panel->Refining());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
         const std::vector<std::uint8_t> best = Pixels(*window_);
         tamvero::OneBitOptions standIn = panel->Options();
         standIn.method = tamvero::DitherMethod::FloydSteinberg;

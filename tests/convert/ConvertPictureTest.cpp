@@ -316,10 +316,15 @@ TEST(ConvertProgram, LinksNoQtAndNoDecoderLibrary)
         libraries += buffer;
     ASSERT_EQ(::pclose(pipe), 0) << libraries;
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
-    for (const char* name :
-         {"libQt", "libicu", "libpng", "libjpeg", "libgif", "libwebp", "libtiff", "tamvero"})
+    std::vector<const char*> absent = {"libQt", "libicu", "tamvero"};
+#ifdef TAMVERO_TEST_DECODER_MODULE
+    absent.insert(absent.end(), {"libpng", "libjpeg", "libgif", "libwebp", "libtiff"});
+#endif
+    for (const char* name : absent)
         EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
 }
+
+#ifdef TAMVERO_TEST_DECODER_MODULE
 
 // The libraries a conversion really maps, as the dynamic loader reports
 // them (LD_DEBUG=files names each file it opens, at start or by dlopen).
@@ -391,6 +396,7 @@ TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
         fs::remove(dir_ / "out.bmp");
     }
 }
+#endif
 
 // The program itself (its own C++ runtime on one side of the decoder
 // module's seam, the system's on the other) words a decoder's verdict as
@@ -437,6 +443,7 @@ TEST_F(ConvertPicture, TheProgramReportsWhatTheDecodersFind)
     }
 }
 
+#ifdef TAMVERO_TEST_DECODER_MODULE
 // A converter whose decoder module is not where it looks (here a copy of
 // the program alone in a folder) still converts a BMP, lists only BMP among
 // the pictures it reads, and says why a JPEG cannot be read.
@@ -482,6 +489,7 @@ TEST_F(ConvertPicture, WithoutTheDecoderModuleSaysSo)
             EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
     }
 }
+#endif
 
 // A 15000 x 15000 black PNG (225 MB of pixels, written here a row at a time
 // through zlib) converts in a child limited to 128 MB of address space:
