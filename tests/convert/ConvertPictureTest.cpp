@@ -374,9 +374,8 @@ TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
             for (const std::string& arg : c.args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
-            char debug[] = "LD_DEBUG=files";
-            char* environment[] = {debug, nullptr};
-            ::execve(TAMVERO_CONVERT_EXE, argv.data(), environment);
+            ::setenv("LD_DEBUG", "files", 1);
+            ::execv(TAMVERO_CONVERT_EXE, argv.data());
             ::_exit(127);
         }
         int status = 0;
