@@ -35,7 +35,7 @@ std::int64_t Weight(int dx, int dy)
 // for detail 0 .. 100 in steps of 10; between steps the weight is
 // interpolated. Chosen by measuring tone and SSIM over a set of photos.
 constexpr double kStructureWeight[11] = {0,    150,  300,  600,  1200, 2000,
-                                         2800, 3800, 5200, 7200, 10000};
+                                         2700, 3500, 4500, 5700, 7000};
 
 struct Change {
     int x, y;
@@ -113,6 +113,14 @@ public:
 private:
     std::size_t Index(int x, int y) const { return Size(y) * Size(w_) + Size(x); }
 
+    // Whether the window around pixel q lies wholly inside the page, the
+    // windows SSIM's mean is taken over.
+    bool WholeWindow(std::size_t q) const
+    {
+        const int x = static_cast<int>(q % Size(w_)), y = static_cast<int>(q / Size(w_));
+        return x >= kRadius && y >= kRadius && x < w_ - kRadius && y < h_ - kRadius;
+    }
+
     // One window's share of the objective, with `a` the weight of its white
     // pixels and `b` their weighted grey levels.
     double Cost(std::size_t q, std::int64_t a, std::int64_t b) const
@@ -123,7 +131,7 @@ private:
         const double vv = mv * (255.0 - mv);  // a one-bit page's variance follows from its mean
         const double cov = 255.0 * static_cast<double>(b) / n - mv * mg;
         const double tone = (mv - mg) * (mv - mg);
-        if (lambda_ == 0)
+        if (lambda_ == 0 || !WholeWindow(q))
             return tone;
         const double ssim = ((2 * mv * mg + kC1) * (2 * cov + kC2)) /
                             ((mv * mv + mg * mg + kC1) * (vv + varG_[q] + kC2));

@@ -6,12 +6,15 @@
 // neighbour of the other colour whenever that lowers
 //
 //     sum over pixels of (blurred page - blurred picture)^2
-//         - weight(detail) * sum over pixels of SSIM(page, picture)
+//         - weight(detail) * sum over windows of SSIM(page, picture)
 //
 // where both the blur and SSIM's local statistics use a Gaussian of sigma
-// 1.5 pixels cut at a radius of 5, renormalised at the page's edges. The
-// first term alone is the classic model-based search for tone; the second is
-// the structural similarity index, as structure-aware halftoning adds it.
+// 1.5 pixels cut at a radius of 5. The blur is renormalised at the page's
+// edges; SSIM counts the windows wholly inside the page, as its authors'
+// reference code and scikit-image average it, so the pixels near the edges
+// weigh less in the structure term and more in tone. The first term alone is
+// the classic model-based search for tone; the second is the structural
+// similarity index, as structure-aware halftoning adds it.
 //
 // The result depends on nothing but the input: the weights are a table of
 // integers, the sums are exact integers, and the only floating point is

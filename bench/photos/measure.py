@@ -15,24 +15,19 @@ once averaged on the sRGB values and once in linear light.
   C2 = (0.03 * 255)^2, population statistics) of the unblurred result against
   the reference; the mean of the two references' figures.
 
-Both filters are cut at a radius of 5 pixels and, near the edges, weigh only
-the pixels inside the picture (the weights renormalised). With
---ssim-inside-only, SSIM is instead averaged over the windows wholly inside
-the picture, as SSIM's authors' reference code and scikit-image do.
+The blur is cut at a radius of 5 pixels and, near the edges, weighs only the
+pixels inside the picture (the weights renormalised). SSIM's window is cut at
+the same radius and its mean is taken over the windows wholly inside the
+picture, as SSIM's authors' reference code and scikit-image take it; with
+--ssim-renormalised, over every pixel's window instead, renormalised at the
+edges like the blur.
 
 With --frontier BUILD/bench/dither/search_frontier, the search is also run at
 structure weights given directly (on the linear-light reference rounded to
 grey levels, which is what the converter scales; or, with --frontier-target
 mean, on the mean of the two references), plain and after simulated
-annealing, and for each point the script prints the most structure any page
-could have at 3 x Pillow's tone if that point were the best page for its
-weight:
-
-    structure + (3 x Pillow's tone - tone) / weight
-
-Every page p has tone(p) - weight x structure(p) >= that of the best page,
-so this bounds the structure of all pages at that tone; annealing shows how
-far the search is from the best page.
+annealing, which shows the trade the weight makes and how far the search's
+pages are from the best it can find.
 """
 
 import argparse
@@ -49,7 +44,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = [(112, 64, "screen"), (72, 28, "picture-message")]
 RADIUS = 5
 SIGMA = 1.5
-SSIM_INSIDE_ONLY = False  # --ssim-inside-only
+SSIM_INSIDE_ONLY = True  # --ssim-renormalised turns it off
 
 
 def photos():
@@ -160,15 +155,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("convert")
     parser.add_argument("--montage")
-    parser.add_argument("--ssim-inside-only", action="store_true",
-                        help="average SSIM over the windows wholly inside the picture only")
+    parser.add_argument("--ssim-renormalised", action="store_true",
+                        help="average SSIM over every pixel's window, renormalised at the edges")
     parser.add_argument("--frontier", metavar="SEARCH_FRONTIER")
     parser.add_argument("--frontier-target", choices=["linear", "mean"], default="linear")
     parser.add_argument("--method", action="append", default=[],
                         help="NAME=ARGS, e.g. 'detail-100=--dither best --detail 100'")
     opts = parser.parse_args()
     global SSIM_INSIDE_ONLY
-    SSIM_INSIDE_ONLY = opts.ssim_inside_only
+    SSIM_INSIDE_ONLY = not opts.ssim_renormalised
     methods = [("pillow-fs", None), ("imagemagick", None),
                ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
                ("best (default)", []),
@@ -213,14 +208,12 @@ def main():
     if opts.montage:
         write_montage(opts.montage, pictures, [n for n, _ in methods])
     if opts.frontier:
-        pillow_tone = np.mean(both["pillow-fs"], axis=0)[0]
-        frontier(opts.frontier, opts.frontier_target, 3 * pillow_tone)
+        frontier(opts.frontier, opts.frontier_target)
 
 
 # (structure weight, annealing sweeps, hottest temperature)
-FRONTIER = [(2000, 0, 0), (3000, 0, 0), (4000, 0, 0), (5000, 0, 0), (6000, 0, 0),
-            (7000, 0, 0), (10000, 0, 0), (5000, 300, 1000), (5000, 1000, 2000),
-            (5000, 3000, 2000)]
+FRONTIER = [(2000, 0, 0), (3000, 0, 0), (4500, 0, 0), (6000, 0, 0), (7000, 0, 0),
+            (10000, 0, 0), (7000, 300, 1000), (7000, 1000, 2000)]
 
 
 def search_page(tool, target, weight, sweeps, hot):
@@ -232,12 +225,11 @@ def search_page(tool, target, weight, sweeps, hot):
     return np.frombuffer(out[-w * h:], np.uint8).reshape(h, w).astype(np.float64)
 
 
-def frontier(tool, target, tone_limit):
+def frontier(tool, target):
     cases = [(w, h, p, references(os.path.join(HERE, p), w, h)) for w, h, _ in SIZES
              for p in photos()]
-    print(f"\n| structure weight | annealing sweeps | tone | structure "
-          f"| most structure at tone {tone_limit:.0f} |")
-    print("|---|---|---|---|---|")
+    print("\n| structure weight | annealing sweeps | tone | structure |")
+    print("|---|---|---|---|")
     for weight, sweeps, hot in FRONTIER:
         def one(case):
             refs = case[3]
@@ -249,8 +241,7 @@ def frontier(tool, target, tone_limit):
             v = list(pool.map(one, cases))
         t = np.mean([x[0] for x in v])
         s = np.mean([x[1] for x in v])
-        print(f"| {weight} | {sweeps} | {t:.1f} | {s:.4f} | {s + (tone_limit - t) / weight:.4f} |",
-              flush=True)
+        print(f"| {weight} | {sweeps} | {t:.1f} | {s:.4f} |", flush=True)
 
 
 def write_montage(out, pictures, names):
