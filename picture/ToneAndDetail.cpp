@@ -57,8 +57,13 @@ public:
           varG_(norm_.size()),
           whiteSum_(norm_.size()),
           crossSum_(norm_.size()),
+          whole_(norm_.size()),
           cost_(norm_.size())
     {
+        // SSIM's mean is taken over the windows wholly inside the page.
+        for (int y = kRadius; y < h_ - kRadius; ++y)
+            for (int x = kRadius; x < w_ - kRadius; ++x)
+                whole_[Index(x, y)] = 1;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
                 std::int64_t n = 0, g = 0, g2 = 0, a = 0, b = 0;
@@ -113,14 +118,6 @@ public:
 private:
     std::size_t Index(int x, int y) const { return Size(y) * Size(w_) + Size(x); }
 
-    // Whether the window around pixel q lies wholly inside the page, the
-    // windows SSIM's mean is taken over.
-    bool WholeWindow(std::size_t q) const
-    {
-        const int x = static_cast<int>(q % Size(w_)), y = static_cast<int>(q / Size(w_));
-        return x >= kRadius && y >= kRadius && x < w_ - kRadius && y < h_ - kRadius;
-    }
-
     // One window's share of the objective, with `a` the weight of its white
     // pixels and `b` their weighted grey levels.
     double Cost(std::size_t q, std::int64_t a, std::int64_t b) const
@@ -131,7 +128,7 @@ private:
         const double vv = mv * (255.0 - mv);  // a one-bit page's variance follows from its mean
         const double cov = 255.0 * static_cast<double>(b) / n - mv * mg;
         const double tone = (mv - mg) * (mv - mg);
-        if (lambda_ == 0 || !WholeWindow(q))
+        if (lambda_ == 0 || whole_[q] == 0)
             return tone;
         const double ssim = ((2 * mv * mg + kC1) * (2 * cov + kC2)) /
                             ((mv * mv + mg * mg + kC1) * (vv + varG_[q] + kC2));
@@ -176,6 +173,7 @@ private:
     std::vector<std::int64_t> greySum_;
     std::vector<double> muG_, varG_;
     std::vector<std::int64_t> whiteSum_, crossSum_;
+    std::vector<std::uint8_t> whole_;  // 1 where the window lies wholly inside the page
     std::vector<double> cost_;
 };
 
