@@ -6,7 +6,9 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QPixmap>
 #include <qdrawutil.h>
 #include <QGroupBox>
@@ -18,28 +20,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
-
-// Qt's raster engine hands a blend of 96 spans or more to a pool of threads.
-// Under a clip with a hole (an opaque view inside a frame, the actual-size
-// image over the handset) each row of a frame's edge is a span of its own, so
-// the first paint of a tall frame started that pool's threads (seven here) and
-// woke them for every edge: a tenth of the start-up's CPU. Bands of 40 rows
-// stay on this thread and give the same pixels: a frame's outline is two
-// vertical edges, so a band is at most 82 spans.
-constexpr int kBandRows = 40;
-
-template <typename Draw>
-void DrawInBands(QPainter* painter, const QRect& area, Draw draw)
-{
-    for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
-        painter->save();
-        painter->setClipRect(QRect(area.left(), top, area.width(), kBandRows), Qt::IntersectClip);
-        draw();
-        painter->restore();
-    }
-}
 
 // fontconfig does not see the fonts of fonts-wine, so they are loaded by path.
 constexpr const char* kWineFonts = "/usr/share/wine/fonts/";
@@ -93,8 +77,8 @@ public:
                        const QWidget* widget) const override
     {
         if (element == PE_FrameTabWidget) {
-            DrawInBands(painter, option->rect,
-                        [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+            DrawPiecewise(painter, option->rect, 0,
+                          [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
             return;
         }
         if (element != PE_FrameGroupBox || baseStyle()->name() != QLatin1String("fusion")) {
@@ -112,8 +96,9 @@ public:
                                        option->fontMetrics.height()) +
                                   kTopMargin;
         const QRect framed = option->rect.adjusted(0, top, 0, 0);
-        DrawInBands(painter, framed,
-                    [&] { qDrawBorderPixmap(painter, framed, QMargins(6, 6, 6, 6), frame); });
+        // Its stretched edges are blended span by span whatever the clip.
+        DrawPiecewise(painter, framed, 40,
+                      [&] { qDrawBorderPixmap(painter, framed, QMargins(6, 6, 6, 6), frame); });
     }
 };
 
@@ -167,6 +152,43 @@ QImage ReadHandsetPicture()
             out[x] = qRgb(in[2], in[1], in[0]);
     }
     return picture;
+}
+
+void DrawPiecewise(QPainter* painter, const QRect& area, int rows,
+                   const std::function<void()>& draw)
+{
+    // Bands of 40 rows when the clip is unknown: a frame's outline has two
+    // vertical edges, so a band is at most 82 spans.
+    constexpr int kBandRows = 40;
+    const int bandRows = rows > 0 ? rows : kBandRows;
+    // Kept apart: a region would merge touching bands back into one.
+    const auto split = [](const QRect& rect, int most, std::vector<QRect>& into) {
+        for (int top = rect.top(); top <= rect.bottom(); top += most)
+            into.emplace_back(rect.left(), top, rect.width(),
+                              std::min(most, rect.bottom() + 1 - top));
+    };
+    std::vector<QRect> pieces;
+    split(area, bandRows, pieces);
+    // The region being painted, less what opaque widgets cover, is the
+    // engine's system clip, in device pixels.
+    const QPaintEngine* engine = painter->paintEngine();
+    const QTransform toDevice = painter->deviceTransform();
+    if (engine != nullptr && !engine->systemClip().isEmpty() &&
+        toDevice.type() <= QTransform::TxTranslate) {
+        const QRegion shown =
+            engine->systemClip().translated(-qRound(toDevice.dx()), -qRound(toDevice.dy())) & area;
+        std::vector<QRect> parts;
+        for (const QRect& part : shown)
+            split(part, rows > 0 ? rows : part.height(), parts);
+        if (parts.size() <= pieces.size())
+            pieces = std::move(parts);
+    }
+    for (const QRect& piece : pieces) {
+        painter->save();
+        painter->setClipRect(piece, Qt::IntersectClip);
+        draw();
+        painter->restore();
+    }
 }
 
 void SetUpWindowFont()

@@ -7,6 +7,11 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+class QRect;
+
 // The title names the application and is the caption of every error box.
 inline const QString kApplicationTitle = QString::fromUtf8(tamvero::kProgramTitle);
 
@@ -24,3 +29,15 @@ QImage ReadResourceImage(const QString& path, const char* format);
 
 // The handset picture (:/handset.bmp, 24 bits a pixel) as RGB32.
 QImage ReadHandsetPicture();
+
+// Calls `draw`, which paints within `area`, once for each rectangle of the
+// part being painted, under a clip of that rectangle alone, and each piece at
+// most `rows` high unless that is 0: the same pixels as one call. Qt's raster
+// engine hands a blend of 96 spans or more to a pool of threads, and under a
+// clip with a hole (an opaque view inside a frame, the actual-size image over
+// the handset) each row of a tall edge is a span: drawn whole, the window's
+// first paint started seven threads and woke them for every edge, a tenth of
+// the start-up's CPU. Under a clip of one rectangle it draws lines and
+// unscaled pictures on this thread; a scaled picture needs the rows limited.
+void DrawPiecewise(QPainter* painter, const QRect& area, int rows,
+                   const std::function<void()>& draw);

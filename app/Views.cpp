@@ -1,5 +1,6 @@
 #include "Views.h"
 
+#include "Application.h"
 #include "ErrorBox.h"
 
 #include <QMouseEvent>
@@ -191,22 +192,11 @@ void PictureView::SetPicture(QImage picture)
     update();
 }
 
-void PictureView::paintEvent(QPaintEvent* event)
+void PictureView::paintEvent(QPaintEvent* /*event*/)
 {
     if (picture_.isNull())
         return;
-    // The actual-size image stacked over the picture cuts a hole in its
-    // clip, so the raster engine blends it span by span, and from 96 spans
-    // on it hands them to a pool of threads: drawn whole, the handset
-    // started five threads at the window's first paint. Bands of 40 rows
-    // (at most two spans a row, left and right of the hole) stay on this
-    // thread.
-    constexpr int kBandRows = 40;
-    const QRect shown = event->rect() & picture_.rect();
+    // The actual-size image stacked over the picture cuts a hole in its clip.
     QPainter painter(this);
-    for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
-        const QRect band(shown.left(), top, shown.width(),
-                         std::min(kBandRows, shown.bottom() + 1 - top));
-        painter.drawImage(band.topLeft(), picture_, band);
-    }
+    DrawPiecewise(&painter, picture_.rect(), 0, [&] { painter.drawImage(QPoint(0, 0), picture_); });
 }
