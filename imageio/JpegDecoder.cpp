@@ -2,12 +2,15 @@
 // own scaling), rows straight to the sink. At 1/8 a progressive file is
 // decoded without the AC scans that size does not use, and after the last
 // row the page wants the decode stops; either way the rest of the file is
-// still walked to its end marker, so a cut file fails at every size.
+// still walked to its end marker, so a cut file fails at every size. A
+// progressive file's coefficients are kept only for the rows the page wants
+// (CoefficientStore), not for the whole picture as libjpeg would.
 #include "Decoders.h"
 #include "JpegDecoder.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including them
 #include <cstring>
@@ -27,9 +30,9 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-// A progressive file keeps every DCT coefficient of the picture until its
-// last scan: 128 bytes a block and component, whatever the output size.
-// Past this libjpeg would fail for want of memory, or take the machine's.
+// A progressive file's coefficients are kept until its last scan (see
+// CoefficientStore): past this much the file is refused rather than take
+// the machine's memory.
 constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
 enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
@@ -219,6 +222,26 @@ private:
 // One decode's libjpeg state. libjpeg reports a failure by calling back; the
 // callbacks note why and jump back to the call Guarded made, and Guarded
 // throws from there, so no C++ exception crosses libjpeg's C frames.
+// One component's coefficients as CoefficientStore keeps them (see there).
+struct BlockArray {
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+    JDIMENSION maxAccess = 0;
+    JDIMENSION keepFirst = 0;  // block rows kept whole: keepFirst .. keepEnd - 1
+    JDIMENSION keepEnd = 0;
+    bool dcOnly = false;               // of the kept rows only the DC coefficient
+    std::vector<JCOEF> full;           // kept rows, unless dcOnly: 64 a block
+    std::vector<JCOEF> dc;             // kept rows, when dcOnly
+    std::vector<std::uint64_t> nonzero;  // every other row: which coefficients are not 0
+    std::vector<JCOEF> window;         // the rows of the last access not in `full`
+    std::vector<JBLOCKROW> pointers;
+    JDIMENSION windowFirst = 0;
+    JDIMENSION windowRows = 0;
+    bool windowWritable = false;
+
+    bool Kept(JDIMENSION row) const { return row >= keepFirst && row < keepEnd; }
+};
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -232,6 +255,12 @@ struct Decoder {
     bool buffered = false;               // decoding the DC scans only
     std::unique_ptr<ScanFilter> filter;  // between the file and libjpeg, when set
     std::array<JOCTET, kChunkBytes> buffer{};
+    // The coefficients of a progressive file (see CoefficientStore).
+    std::vector<std::unique_ptr<BlockArray>> arrays;
+    int wantedFirst = 0, wantedEnd = 0;  // output rows the sink wants
+    bool dcOnlyWhereOnePixel = false;    // at 1/8, with the AC scans passed over
+    int reduction = 1;
+    void (*realizeLibjpegArrays)(j_common_ptr) = nullptr;
 
     // jpeg_create_decompress zeroes all but `err` and `client_data`, and
     // jpeg_destroy_decompress of a zeroed struct does nothing.
@@ -379,6 +408,189 @@ void Monitor(j_common_ptr common)
         Fail(decoder, Failure::Thrown);
 }
 
+// A progressive file's coefficients: libjpeg keeps them for the whole
+// picture until its last scan (128 bytes a block and component) in "virtual
+// arrays", which libjpeg-turbo's memory manager holds whole in memory (it
+// has no backing store). The memory manager is a table of functions: these
+// three replace its virtual block arrays with a store that keeps what the
+// output uses:
+// - every coefficient of the block rows the wanted rows come from, and two
+//   MCU rows beyond them (the upsampling's and the decoder's context rows);
+//   of a component decoded to one pixel a block (1/8, its AC scans passed
+//   over) only the DC coefficient, all that its inverse DCT reads;
+// - of every other block only which coefficients are not zero: a
+//   refinement scan reads a correction bit for each of them, so the parsing
+//   of the rest of the scan depends on it (the values do not). Such rows
+//   come out wrong, and the sink does not get them.
+constexpr JCOEF kNotZero = 1 << 14;  // above every bit a refinement scan adds
+
+template <class Call>
+void Unthrown(Decoder& d, const Call& call)
+{
+    bool threw = false;
+    try {
+        call();
+    } catch (...) {
+        d.thrown = std::current_exception();
+        threw = true;
+    }
+    if (threw)
+        Fail(d, Failure::Thrown);
+}
+
+JCOEF* WindowRow(BlockArray& a, JDIMENSION i)
+{
+    return a.window.data() + static_cast<std::size_t>(i) * a.blocksPerRow * DCTSIZE2;
+}
+
+// What the last writable access changed, back into the store.
+void Flush(BlockArray& a)
+{
+    if (!a.windowWritable)
+        return;
+    a.windowWritable = false;
+    for (JDIMENSION i = 0; i < a.windowRows; ++i) {
+        const JDIMENSION row = a.windowFirst + i;
+        if (a.Kept(row) && !a.dcOnly)
+            continue;  // accessed in place
+        const JCOEF* blocks = WindowRow(a, i);
+        if (a.Kept(row)) {
+            JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
+            for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
+                dc[b] = blocks[static_cast<std::size_t>(b) * DCTSIZE2];
+            continue;
+        }
+        std::uint64_t* masks = a.nonzero.data() + static_cast<std::size_t>(row) * a.blocksPerRow;
+        for (JDIMENSION b = 0; b < a.blocksPerRow; ++b, blocks += DCTSIZE2) {
+            std::uint64_t mask = 0;
+            for (unsigned k = 0; k < DCTSIZE2; ++k)
+                mask |= std::uint64_t{blocks[k] != 0} << k;
+            masks[b] = mask;
+        }
+    }
+}
+
+jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean, JDIMENSION blocksPerRow,
+                               JDIMENSION rows, JDIMENSION maxAccess)
+{
+    Decoder& d = Of(common);
+    const jpeg_decompress_struct& cinfo = d.cinfo;
+    if (d.arrays.size() >= static_cast<std::size_t>(cinfo.num_components))
+        Fail(d, Failure::Damaged);
+    const jpeg_component_info& component = cinfo.comp_info[d.arrays.size()];
+    BlockArray* array = nullptr;
+    Unthrown(d, [&] {
+        d.arrays.push_back(std::make_unique<BlockArray>());
+        array = d.arrays.back().get();
+    });
+    BlockArray& a = *array;
+    a.blocksPerRow = blocksPerRow;
+    a.rows = rows;
+    a.maxAccess = maxAccess;
+    a.dcOnly = d.dcOnlyWhereOnePixel && component.DCT_scaled_size == 1;
+    if (d.wantedFirst < d.wantedEnd) {
+        // Picture row y lies in block row y * v / (8 * vmax) of the component.
+        const auto v = static_cast<std::uint64_t>(component.v_samp_factor);
+        const auto blocksDown = 8u * static_cast<std::uint64_t>(cinfo.max_v_samp_factor);
+        const auto r = static_cast<std::uint64_t>(d.reduction);
+        const std::uint64_t first = static_cast<std::uint64_t>(d.wantedFirst) * r * v / blocksDown;
+        const std::uint64_t last =
+            (static_cast<std::uint64_t>(d.wantedEnd) * r - 1) * v / blocksDown;
+        const std::uint64_t margin = 2 * v;
+        a.keepFirst = static_cast<JDIMENSION>(first > margin ? first - margin : 0);
+        a.keepEnd = static_cast<JDIMENSION>(std::min<std::uint64_t>(rows, last + 1 + margin));
+    }
+    return reinterpret_cast<jvirt_barray_ptr>(array);
+}
+
+void RealizeBlocks(j_common_ptr common)
+{
+    Decoder& d = Of(common);
+    d.realizeLibjpegArrays(common);
+    Unthrown(d, [&] {
+        std::uint64_t bytes = 0;
+        for (const auto& array : d.arrays) {
+            const BlockArray& a = *array;
+            const std::uint64_t all = std::uint64_t{a.rows} * a.blocksPerRow;
+            const std::uint64_t kept = std::uint64_t{a.keepEnd - a.keepFirst} * a.blocksPerRow;
+            bytes += kept * (a.dcOnly ? sizeof(JCOEF) : sizeof(JBLOCK)) +
+                     (kept < all ? all * sizeof(std::uint64_t) : 0);
+        }
+        if (bytes > kMaxCoefficientBytes)
+            d.input->TooLarge();
+        for (const auto& array : d.arrays) {
+            BlockArray& a = *array;
+            const std::size_t kept = static_cast<std::size_t>(a.keepEnd - a.keepFirst) * a.blocksPerRow;
+            if (a.dcOnly)
+                a.dc.assign(kept, 0);
+            else
+                a.full.assign(kept * DCTSIZE2, 0);
+            if (kept < static_cast<std::size_t>(a.rows) * a.blocksPerRow)
+                a.nonzero.assign(static_cast<std::size_t>(a.rows) * a.blocksPerRow, 0);
+            a.window.assign(static_cast<std::size_t>(a.maxAccess) * a.blocksPerRow * DCTSIZE2, 0);
+            a.pointers.assign(a.maxAccess, nullptr);
+        }
+    });
+}
+
+JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSION first,
+                         JDIMENSION count, boolean writable)
+{
+    BlockArray& a = *reinterpret_cast<BlockArray*>(pointer);
+    if (count > a.maxAccess || first > a.rows || count > a.rows - first)
+        Fail(Of(common), Failure::Damaged);
+    Flush(a);
+    for (JDIMENSION i = 0; i < count; ++i) {
+        const JDIMENSION row = first + i;
+        if (a.Kept(row) && !a.dcOnly) {
+            a.pointers[i] = reinterpret_cast<JBLOCKROW>(
+                a.full.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow * DCTSIZE2);
+            continue;
+        }
+        JCOEF* blocks = WindowRow(a, i);
+        std::fill_n(blocks, static_cast<std::size_t>(a.blocksPerRow) * DCTSIZE2, JCOEF{0});
+        if (a.Kept(row)) {
+            const JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
+            for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
+                blocks[static_cast<std::size_t>(b) * DCTSIZE2] = dc[b];
+        } else {
+            const std::uint64_t* masks =
+                a.nonzero.data() + static_cast<std::size_t>(row) * a.blocksPerRow;
+            for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
+                for (std::uint64_t mask = masks[b]; mask != 0; mask &= mask - 1)
+                    blocks[static_cast<std::size_t>(b) * DCTSIZE2 +
+                           static_cast<std::size_t>(std::countr_zero(mask))] = kNotZero;
+        }
+        a.pointers[i] = reinterpret_cast<JBLOCKROW>(blocks);
+    }
+    a.windowFirst = first;
+    a.windowRows = count;
+    a.windowWritable = writable != 0;
+    return a.pointers.data();
+}
+
+// Before jpeg_start_decompress of a progressive file: the output rows the
+// sink wants, which the store keeps.
+void UseCoefficientStore(Decoder& d, const RowSink& sink, int reduction)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    if (!cinfo.progressive_mode)
+        return;
+    auto end = static_cast<int>(cinfo.output_height);
+    while (end > 0 && !sink.WantsRow(end - 1))
+        --end;
+    int begin = 0;
+    while (begin < end && !sink.WantsRow(begin))
+        ++begin;
+    d.wantedFirst = begin;
+    d.wantedEnd = end;
+    d.reduction = reduction;
+    d.realizeLibjpegArrays = cinfo.mem->realize_virt_arrays;
+    cinfo.mem->request_virt_barray = RequestBlocks;
+    cinfo.mem->realize_virt_arrays = RealizeBlocks;
+    cinfo.mem->access_virt_barray = AccessBlocks;
+}
+
 // A decoder that has read the file's headers, with the EXIF segment kept.
 std::unique_ptr<Decoder> Open(DecodeInput& input)
 {
@@ -416,28 +628,6 @@ Orientation OrientationOf(const jpeg_decompress_struct& cinfo)
             return *orientation;
     }
     return Orientation::Normal;
-}
-
-void CheckCoefficientMemory(const jpeg_decompress_struct& cinfo, const DecodeInput& input)
-{
-    if (!cinfo.progressive_mode)
-        return;
-    std::uint64_t blocks = 0;
-    for (int component = 0; component < cinfo.num_components; ++component) {
-        const jpeg_component_info& info = cinfo.comp_info[component];
-        const std::uint64_t across =
-            (std::uint64_t{cinfo.image_width} * static_cast<unsigned>(info.h_samp_factor) +
-             8u * static_cast<unsigned>(cinfo.max_h_samp_factor) - 1) /
-            (8u * static_cast<unsigned>(cinfo.max_h_samp_factor));
-        const std::uint64_t down =
-            (std::uint64_t{cinfo.image_height} * static_cast<unsigned>(info.v_samp_factor) +
-             8u * static_cast<unsigned>(cinfo.max_v_samp_factor) - 1) /
-            (8u * static_cast<unsigned>(cinfo.max_v_samp_factor));
-        blocks += across * down;
-    }
-    const std::uint64_t bytes = blocks * DCTSIZE2 * sizeof(JCOEF);
-    if (bytes > kMaxCoefficientBytes)
-        input.TooLarge();
 }
 
 // The output colours: grey stays grey, CMYK becomes RGB here, the rest
@@ -605,7 +795,6 @@ void DecodeJpeg(DecodeInput& input, RowSink& sink)
     int reduction = 1;
     while (reduction < 8 && reduction * 2 <= sink.MaxReduction(info))
         reduction *= 2;
-    CheckCoefficientMemory(cinfo, input);
     cinfo.scale_num = static_cast<unsigned>(8 / reduction);
     cinfo.scale_denom = 8;
     Guarded(d, [&] { jpeg_calc_output_dimensions(&cinfo); });
@@ -613,6 +802,8 @@ void DecodeJpeg(DecodeInput& input, RowSink& sink)
         static_cast<int>(cinfo.output_height) != ReducedSize(info.height, reduction))
         input.Damaged();
     sink.Begin(info, reduction);
+    d.dcOnlyWhereOnePixel = cinfo.progressive_mode && reduction == 8;
+    UseCoefficientStore(d, sink, reduction);
     if (cinfo.progressive_mode && reduction == 8) {
         DecodeDcScans(d, sink);
         return;

@@ -252,6 +252,19 @@ protected:
     }
 };
 
+// A sink that wants the rows first .. first + count - 1 only.
+class BandSink : public CollectingSink {
+public:
+    BandSink(int first, int count, int maxReduction = 1)
+        : CollectingSink(maxReduction), first_(first), count_(count)
+    {
+    }
+    bool WantsRow(int y) const override { return y >= first_ && y < first_ + count_; }
+
+private:
+    int first_, count_;
+};
+
 // --- JPEG ---------------------------------------------------------------
 
 struct JpegCase {
@@ -409,6 +422,58 @@ INSTANTIATE_TEST_SUITE_P(
                     JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
                     JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
                     JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3}),
+    [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
+
+// A progressive file tall enough that a band of rows in its middle leaves
+// most rows of blocks out of the coefficients kept: the band is still
+// djpeg's at every scale, after every refinement scan of the rows left
+// out was parsed from what the store remembers of them.
+class JpegProgressiveBand : public CodecTest, public testing::WithParamInterface<JpegCase> {};
+
+TEST_P(JpegProgressiveBand, IsDjpegsAtEveryScale)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    WritePpm(Path("source.pnm"), Pattern(77, 400, GetParam().channels));
+    const fs::path jpeg = Path("picture.jpg");
+    Shell(std::string("cjpeg -quality 90 ") + GetParam().cjpegOptions + " -outfile " +
+          jpeg.string() + " " + Path("source.pnm").string());
+    for (const int reduction : {1, 2, 4, 8}) {
+        const fs::path out = Path("reference-" + std::to_string(reduction) + ".pnm");
+        Shell("djpeg -scale 1/" + std::to_string(reduction) + " -pnm -outfile " + out.string() +
+              " " + jpeg.string());
+        const Image reference = ReadPnm(out);
+        const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
+        // Picture rows 176 to 183, from the top edge of an MCU row (whose
+        // upsampling reads the row of blocks above), and 181 to 187, inside
+        // one; at this scale.
+        for (const auto [top, rows] : {std::array{176, 8}, std::array{181, 7}}) {
+            SCOPED_TRACE(testing::Message() << "1/" << reduction << ", from row " << top);
+            const int first = top / reduction;
+            const int count = std::max(1, rows / reduction);
+            const DecodeControl control;
+            FileDecodeInput input(jpeg.string(), control);
+            BandSink sink(first, count, reduction);
+            DecodeJpeg(input, sink);
+            ASSERT_EQ(sink.reduction, reduction);
+            ASSERT_EQ(sink.image.bytes.size(), reference.bytes.size());
+            const auto from =
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowBytes);
+            const auto to =
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first + count) * rowBytes);
+            EXPECT_TRUE(std::equal(sink.image.bytes.begin() + from,
+                                   sink.image.bytes.begin() + to, reference.bytes.begin() + from));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JpegProgressiveBand,
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+                    JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
+                    JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
+                    JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3},
+                    JpegCase{"ArithmeticProgressive420", "-arithmetic -progressive -sample 2x2", 3}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // An APP1 segment holding an EXIF block whose first directory has the
@@ -653,16 +718,6 @@ TEST_P(WebpDecode, MatchesDwebp)
     ExpectCutsFail(webp, kWebp);
     ExpectCutsFail(webp, kWebp, 8);
 }
-
-// A sink that wants the rows first .. first + count - 1 only.
-class BandSink : public CollectingSink {
-public:
-    BandSink(int first, int count) : first_(first), count_(count) {}
-    bool WantsRow(int y) const override { return y >= first_ && y < first_ + count_; }
-
-private:
-    int first_, count_;
-};
 
 // At full size only the wanted rows are decoded (a crop): they are still
 // dwebp's full decoding, the rows next to the band included, where libwebp
