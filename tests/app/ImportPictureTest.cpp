@@ -142,6 +142,7 @@ bool Settled(const ConvertPictureDialog* panel)
 class ImportPictureTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void entrySitsBelowImportWithItsShortcut();
     void filterOffersTheReadersFormatsInAnyCase();
@@ -174,17 +175,32 @@ private:
         return path;
     }
 
-    std::optional<QTemporaryDir> folder_;
+    // The pictures imported, made once for all functions, which only read
+    // them: "photo.png", "фото.png" (600 x 400) and "big.jpg" (2000 x 1200).
+    QString Picture(const QString& name)
+    {
+        const QString path = pictures_->filePath(name);
+        if (!QFile::exists(path)) {
+            const bool big = name.endsWith(QLatin1String(".jpg"));
+            [&] { QVERIFY(big ? Photo(2000, 1200).save(path) : Photo(600, 400).save(path)); }();
+        }
+        return path;
+    }
+
+    std::optional<QTemporaryDir> pictures_;
+    std::optional<QTemporaryDir> folder_;  // each function's own
     std::unique_ptr<TForm1> window_;
     QString photo_;
 };
+
+void ImportPictureTest::initTestCase() { pictures_.emplace(); }
 
 void ImportPictureTest::init()
 {
     folder_.emplace();
     window_ = StartWindow();
     ClickTab(*window_, kScreenPage);
-    photo_ = Save(Photo(600, 400), QStringLiteral("photo.png"));
+    photo_ = Picture(QStringLiteral("photo.png"));
 }
 
 void ImportPictureTest::entrySitsBelowImportWithItsShortcut()
@@ -220,6 +236,7 @@ void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
         QVERIFY2(filter.contains(shown), qPrintable(shown));
     // The dialog lists PHOTO.PNG and photo.png alike.
     Save(Photo(20, 20), QStringLiteral("LOGO.PNG"));
+    Save(Photo(20, 20), QStringLiteral("photo.png"));
     QStringList listed;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         QCOMPARE(dialog->nameFilters().size(), 1);
@@ -497,10 +514,8 @@ void ImportPictureTest::CompareWithTheConverter()
         // JPEG is promised on every system: no writer for it here is a failure.
         QVERIFY2(QImageWriter::supportedImageFormats().contains("jpeg"),
                  "no JPEG writer (a Qt image plugin, which the set-up installs)");
-        Save(Photo(2000, 1200), QStringLiteral("big.jpg"));
     }
-    Save(Photo(600, 400), QStringLiteral("фото.png"));
-    const QString input = folder_->filePath(file);
+    const QString input = Picture(file);
     ClickTab(*window_, page);
     ImportPicture(*window_, input, [&](ConvertPictureDialog* panel) {
         for (int i = 0; i < fitDowns; ++i)
