@@ -39,7 +39,10 @@ namespace {
 // Each window test program works in a temporary folder of its own, removed
 // when it ends: the file dialogs list (and stat every entry of) the folder
 // they open in, QTemporaryDir makes its folders in it, and the system's
-// temporary folder may hold thousands of entries.
+// temporary folder may hold thousands of entries. Off Windows it is the
+// program's working folder too, which a dialog lists as it starts, and holds
+// the settings Qt's file dialog rewrites as each dialog goes: the user's own
+// are neither read nor touched.
 class OwnTemporaryFolder {
 public:
     OwnTemporaryFolder()
@@ -57,6 +60,8 @@ public:
         qputenv("TEMP", name);
 #else
         qputenv("TMPDIR", name);
+        qputenv("XDG_CONFIG_HOME", name + "/.config");
+        std::filesystem::current_path(folder, error);
 #endif
     }
     OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
@@ -400,9 +405,13 @@ QImage Rendering(QWidget* view)
 QImage ExpectedRendering(const tamvero::PhoneDocument& document, int zoom)
 {
     QImage image(document.width() * zoom, document.height() * zoom, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
+    // Row by row: the image is compared many times a test, per pixel calls
+    // made it a good part of a run.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, document.IsBlack(x / zoom, y / zoom) ? 0xff000000u : 0xffffffffu);
+            row[x] = document.IsBlack(x / zoom, y / zoom) ? 0xff000000u : 0xffffffffu;
+    }
     return image;
 }
 
