@@ -103,35 +103,52 @@ struct CellSizes {
     bool operator==(const CellSizes&) const = default;
 };
 
-// The grid does not depend on the fit: at level 1 its cells are a quarter of
-// what a page pixel spans when the whole picture is stretched onto the page,
-// so the whole picture fits in about 4 x 4 cells per page pixel and every
-// fit, zoom-out and move is scaled from the same cells. A framing that
-// magnifies beyond that (Fill on a picture far from the page's proportions,
-// a zoom in, Actual size on a large picture) needs level 2, 4, ...: the
-// smallest power of two by which a page pixel still spans more than two
-// cells each way, cells halved at each.
+// The grid does not depend on the fit. Level 1's cells are a quarter of
+// what a page pixel spans under "Fill" (the fit that shows the picture
+// largest), or a sixteenth of what it spans stretched where that is more
+// (a picture far from the page's proportions), so that the whole picture
+// fits in at most about 4 x 16 cells per page pixel and every fit, zoom-out
+// and move is scaled from the same cells. A framing by which a page pixel
+// spans no more than two of them either way (a zoom in, Actual size on a
+// large picture, "Fill" on a picture more than 8 times wider than the
+// page's proportions) takes level 2, 4, ...: the first at which it spans
+// more than two, or the cells are single pixels.
+struct BaseCells {
+    double width;
+    double height;
+};
+
+BaseCells Base(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight)
+{
+    const double stretchedX = static_cast<double>(pictureWidth) / pageWidth;
+    const double stretchedY = static_cast<double>(pictureHeight) / pageHeight;
+    const double filled = std::min(stretchedX, stretchedY);
+    return {std::max(filled / 4, stretchedX / 16), std::max(filled / 4, stretchedY / 16)};
+}
+
+int CellAt(double base, double level)
+{
+    return std::max(1, static_cast<int>(std::lround(std::min(base / level, 1e9))));
+}
+
 double Level(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
              const PageMapping& m)
 {
-    const auto magnification = [](double pictureSize, int pageSize, double step) {
-        return pictureSize / pageSize / step;
-    };
-    const double most = std::max(magnification(pictureWidth, pageWidth, m.x.step),
-                                 magnification(pictureHeight, pageHeight, m.y.step));
-    if (!(most >= 1))  // also for a mapping without a step
-        return 1;
-    return std::exp2(std::floor(std::log2(std::min(most, 1e9)) + 1e-9));
+    const BaseCells base = Base(pictureWidth, pictureHeight, pageWidth, pageHeight);
+    const auto enough = [](double step, int cell) { return cell == 1 || step > 2.0 * cell; };
+    double level = 1;
+    while (level < 1e9 && !(enough(m.x.step, CellAt(base.width, level)) &&
+                            enough(m.y.step, CellAt(base.height, level))))
+        level *= 2;
+    return level;
 }
 
 CellSizes CellsAtLevel(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
                        double level, int unit)
 {
-    const auto quarter = [level](double pictureSize, int pageSize) {
-        return std::max(1, FloorToInt(std::min(pictureSize / pageSize / (4 * level), 1e9)));
-    };
-    const int w = quarter(pictureWidth, pageWidth);
-    const int h = quarter(pictureHeight, pageHeight);
+    const BaseCells base = Base(pictureWidth, pictureHeight, pageWidth, pageHeight);
+    const int w = CellAt(base.width, level);
+    const int h = CellAt(base.height, level);
     return {std::max(w / unit * unit, unit), std::max(h / unit * unit, unit)};
 }
 

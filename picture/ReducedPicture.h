@@ -2,9 +2,9 @@
 // The picture as Import picture keeps it between decoding and the page: area
 // averaged, while it is decoded, into a grid of cells in linear light,
 // transparent parts already white. Its size depends on the page, never on
-// the picture's: the whole picture in about four cells per page pixel each
-// way, whatever the fit, so that every fit, zoom-out and offset is scaled
-// from it (ScaleReduced) without reading the file again. Only a framing that
+// the picture's: the whole picture in about four cells per page pixel of
+// "Fill" each way, whatever the fit, so that every fit, zoom-out and offset
+// is scaled from it (ScaleReduced) without reading the file again. Only a framing that
 // magnifies more (a zoom in, Actual size) needs finer cells, and keeps them
 // for the part of the picture around the page (HoldsDetailFor says when).
 //
@@ -74,13 +74,15 @@ struct CellGrid {
 };
 
 // The grid a framing is decoded into. Level 1: cells of a quarter of what a
-// page pixel spans with the picture stretched onto the page, kept for the
-// whole picture; it serves every framing by which a page pixel spans more
-// than two of them each way. A framing that magnifies more takes level 2,
-// 4, ... (cells halved at each, a page pixel spanning more than two), kept
-// for the part of the picture on the page and a quarter of a page around it.
-// The cells are rounded down to a multiple of `unit`, the reduction the
-// decoder chose (1 for all but a JPEG decoded smaller).
+// page pixel spans under "Fill" (or a sixteenth of what it spans with the
+// picture stretched onto the page, where that is more), rounded, kept for
+// the whole picture; it serves every framing by which a page pixel spans
+// more than two of them each way. A framing that magnifies more takes level
+// 2, 4, ... (cells halved at each, until a page pixel spans more than two or
+// they are single pixels), kept for the part of the picture on the page and
+// a quarter of a page around it. The cells are rounded down to a multiple of
+// `unit`, the reduction the decoder chose (1 for all but a JPEG decoded
+// smaller).
 CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
                    const Framing& framing, int unit = 1);
 

@@ -167,9 +167,9 @@ TEST(ReducedPicture, KeptCellsGiveTheBytesOfAFreshDecoding)
     // Every fit, zoom-outs down to the least, moves far beyond the page.
     for (const Framing& next :
          {Framing{Fit::Fill, 100, 20, 0}, Framing{Fit::Fill, 150, 5, -3},
-          Framing{Fit::Fill, 190, -12, 6}, Framing{Fit::Fill, 60, 3, 0},
+          Framing{Fit::Fill, 170, -12, 6}, Framing{Fit::Fill, 60, 3, 0},
           Framing{Fit::Fill, 40, 0, 0}, Framing{Fit::Fill, 100, -110, 60}, Framing{Fit::Inside},
-          Framing{Fit::Inside, kMinZoomPercent, 7, 7}, Framing{Fit::Inside, 195, -30, 0},
+          Framing{Fit::Inside, kMinZoomPercent, 7, 7}, Framing{Fit::Inside, 175, -30, 0},
           Framing{Fit::Stretch}, Framing{Fit::Stretch, 120, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(next.fit) << " " << next.zoomPercent
                                         << " " << next.offsetX << "," << next.offsetY);
@@ -217,29 +217,34 @@ TEST_P(Grids, DependOnThePictureThePageAndTheDetailNeeded)
     EXPECT_EQ(PlanCells(t.pictureWidth, t.pictureHeight, 112, 64, t.framing), t.grid);
 }
 
-// 1200 x 700: stretched, a page pixel spans 10.7 x 10.9 picture pixels, so
-// level 1's cells are 2 x 2 (a quarter, rounded down) for the whole
-// picture, 600 x 350 of them, whatever the fit.
+// 1200 x 700: filled, a page pixel spans 10.7 picture pixels each way, so
+// level 1's cells are 3 x 3 (a quarter, rounded) for the whole picture,
+// 400 x 234 of them, whatever the fit; they serve every framing by which a
+// page pixel spans more than 6 picture pixels.
 INSTANTIATE_TEST_SUITE_P(
     ByHand, Grids,
     testing::Values(
-        GridCase{"Inside", 1200, 700, {Fit::Inside}, {2, 2, 0, 0, 600, 350}},
-        GridCase{"Fill", 1200, 700, {Fit::Fill}, {2, 2, 0, 0, 600, 350}},
-        GridCase{"Stretch", 1200, 700, {Fit::Stretch}, {2, 2, 0, 0, 600, 350}},
-        GridCase{"InsideLeast", 1200, 700, {Fit::Inside, kMinZoomPercent, 0, 0}, {2, 2, 0, 0, 600, 350}},
-        GridCase{"FillMovedFar", 1200, 700, {Fit::Fill, 190, -100, 50}, {2, 2, 0, 0, 600, 350}},
-        // Fill at 230 %: a page pixel spans 4.66 picture pixels, 2.35 times
-        // less than stretched down; level 2 has cells of 1. The page reads
+        GridCase{"Inside", 1200, 700, {Fit::Inside}, {3, 3, 0, 0, 400, 234}},
+        GridCase{"Fill", 1200, 700, {Fit::Fill}, {3, 3, 0, 0, 400, 234}},
+        GridCase{"Stretch", 1200, 700, {Fit::Stretch}, {3, 3, 0, 0, 400, 234}},
+        GridCase{"InsideLeast", 1200, 700, {Fit::Inside, kMinZoomPercent, 0, 0}, {3, 3, 0, 0, 400, 234}},
+        GridCase{"FillMovedFar", 1200, 700, {Fit::Fill, 170, -100, 50}, {3, 3, 0, 0, 400, 234}},
+        // Fill at 230 %: a page pixel spans 4.66 picture pixels, no more
+        // than two cells of 3; level 2 has cells of 1. The page reads
         // picture columns 339.1 to 860.9, rows 200.9 to 499.1; a quarter
         // page around: 130.4 and 74.5 more.
         GridCase{"FillZoomed", 1200, 700, {Fit::Fill, 230, 0, 0}, {1, 1, 208, 125, 784, 450}},
         // One picture pixel per page pixel: the 112 x 64 at the corner and
         // a quarter page beyond, nothing else.
         GridCase{"Actual", 1200, 700, {Fit::Actual}, {1, 1, 0, 0, 140, 80}},
-        // 6000 x 500 filled onto the page magnifies 53.6 / 7.8 = 6.9 times
-        // across (level 4: cells 3 x 1); 7.8 x 112 = 875 columns are read,
-        // 219 more either side.
-        GridCase{"FillPanorama", 6000, 500, {Fit::Fill}, {3, 1, 781, 0, 438, 500}},
+        // 6000 x 500: filled, a page pixel spans 7.8 picture pixels;
+        // stretched, 53.6 across, whose sixteenth (3) is the cell across,
+        // 7.8 / 4 = 2 down: still level 1, the whole picture.
+        GridCase{"FillPanorama", 6000, 500, {Fit::Fill}, {3, 2, 0, 0, 2000, 250}},
+        // 12000 x 500: the cell across would be 107.1 / 16 = 7, too large
+        // for Fill's 7.8 a page pixel; level 2 has 3 x 1. The page reads
+        // 875 columns from 5562.5, and 219 more either side are kept.
+        GridCase{"FillWiderStill", 12000, 500, {Fit::Fill}, {3, 1, 1781, 0, 438, 500}},
         // Smaller than four cells per page pixel: the picture itself, for
         // any framing.
         GridCase{"SmallActual", 100, 50, {Fit::Actual}, {1, 1, 0, 0, 100, 50}},
