@@ -176,12 +176,14 @@ private:
     }
 
     // The pictures imported, made once for all functions, which only read
-    // them: "photo.png", "фото.png" (600 x 400) and "big.jpg" (2000 x 1200).
+    // them: "photo.png", "фото.png" (600 x 400), "big.jpg" and "big.webp"
+    // (2000 x 1200).
     QString Picture(const QString& name)
     {
         const QString path = pictures_->filePath(name);
         if (!QFile::exists(path)) {
-            const bool big = name.endsWith(QLatin1String(".jpg"));
+            const bool big =
+                name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".webp"));
             [&] { QVERIFY(big ? Photo(2000, 1200).save(path) : Photo(600, 400).save(path)); }();
         }
         return path;
@@ -496,6 +498,12 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
         << "big.jpg" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
+    // Read first scaled by libwebp, then at full size cropped to the rows
+    // around the page, moved within them.
+    QTest::newRow("large WebP, fill, four times larger")
+        << "big.webp" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
+                       "--zoom", "400",  "--offset", "0,10"};
 }
 
 void ImportPictureTest::CompareWithTheConverter()
@@ -510,6 +518,10 @@ void ImportPictureTest::CompareWithTheConverter()
     QFETCH(int, zoomSteps);
     QFETCH(QPoint, drag);
     QFETCH(QStringList, options);
+    if (file.endsWith(QLatin1String(".webp"))) {
+        QVERIFY2(QImageWriter::supportedImageFormats().contains("webp"),
+                 "no WebP writer (Qt's image format plugins, which the set-up installs)");
+    }
     if (file.endsWith(QLatin1String(".jpg"))) {
         // JPEG is promised on every system: no writer for it here is a failure.
         QVERIFY2(QImageWriter::supportedImageFormats().contains("jpeg"),
