@@ -285,8 +285,10 @@ void HistoryTest::historyKeepsTheLastThousandSteps()
     QUndoStack* history = window->History(DocumentKind::PictureMessage);
     QCOMPARE(history->count(), 1000);
 
-    for (int i = 0; i < 1000; ++i)
-        ChooseMenu(*window, "Edit1", "Undo1");
+    // By its shortcut, a thousand times; the last through the menu.
+    for (int i = 0; i < 999; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    ChooseMenu(*window, "Edit1", "Undo1");
     QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), (QList<QPoint>{cell(0)}));
     QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("-"));
 }
