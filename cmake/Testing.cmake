@@ -38,7 +38,8 @@ endif()
 # is that of one GoogleTest case or one Qt Test function (with its data rows;
 # a Qt Test entry gets it once per function, see QtTestDiscovery.cmake). The
 # slowest on 2 cores (taskset, ctest -j2, 2026-12-25): unit 0.32 s, suite
-# 0.03 s, window 5.1 s (ToolsTest.shapes, on a loaded machine).
+# 0.03 s, window 5.1 s (ToolsTest.shapes, on a loaded machine; 1.3 s for
+# ImportPictureTest.sameBytesAsTheConverter on a quieter one, later).
 # The limits are a few times that with room for a loaded machine, times 4
 # under the sanitizers and times 12 under wine, whose first start of a run
 # (booting its server and prefix) took over 60 s once on a busy machine.
