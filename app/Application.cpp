@@ -191,6 +191,13 @@ void DrawPiecewise(QPainter* painter, const QRect& area, int rows,
     }
 }
 
+void LoadBoldFace()
+{
+    // Only the About box and the error box's caption width use it.
+    static const bool loaded = LoadFont(QStringLiteral("tahomabd.ttf"));
+    static_cast<void>(loaded);
+}
+
 void SetUpWindowFont()
 {
     // Windows has Tahoma; elsewhere fonts-wine brings it.
@@ -199,7 +206,6 @@ void SetUpWindowFont()
 #else
     const bool tahoma = LoadFont(QStringLiteral("tahoma.ttf"));
 #endif
-    LoadFont(QStringLiteral("tahomabd.ttf"));  // the bold face, for bold labels
     QFont font(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"), 8);
     QApplication::setFont(font);
 }

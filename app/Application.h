@@ -24,6 +24,10 @@ void SetUpApplication();
 // DejaVu Sans 8 pt when that package is missing.
 void SetUpWindowFont();
 
+// Tahoma's bold face from fonts-wine (Windows has its own), loaded on first
+// use to spare the start-up: call it before a bold text is measured or shown.
+void LoadBoldFace();
+
 // One of the program's own pictures, of a known format.
 QImage ReadResourceImage(const QString& path, const char* format);
 

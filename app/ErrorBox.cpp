@@ -14,6 +14,7 @@
 
 int CaptionWidth(const QString& title)
 {
+    LoadBoldFace();
     QFont font = QApplication::font();
     font.setBold(true);
     font.setPointSizeF(std::max(font.pointSizeF(), 11.0));

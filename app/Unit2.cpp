@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "Application.h"
 #include "LicencesDialog.h"
 #include "Messages.h"
 #include "TamveroVersion.h"
@@ -59,6 +60,7 @@ TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
 {
+    LoadBoldFace();  // for the title
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(kCaption);
     setFixedSize(382, 263);
