@@ -498,12 +498,14 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
         << "big.jpg" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
+#ifndef Q_OS_WIN
     // Read first scaled by libwebp, then at full size cropped to the rows
-    // around the page, moved within them.
+    // around the page, moved within them. (WebP is not in the Windows build.)
     QTest::newRow("large WebP, fill, four times larger")
         << "big.webp" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
+#endif
 }
 
 void ImportPictureTest::CompareWithTheConverter()
