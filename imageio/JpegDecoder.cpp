@@ -1,10 +1,10 @@
 // JPEG through libjpeg-turbo, reduced by 8/M while it is decoded (the DCT's
 // own scaling), rows straight to the sink. At 1/8 a progressive file is
-// decoded without the AC scans that size does not use, and after the last
-// row the page wants the decode stops; either way the rest of the file is
-// still walked to its end marker, so a cut file fails at every size. A
-// progressive file's coefficients are kept only for the rows the page wants
-// (CoefficientStore), not for the whole picture as libjpeg would.
+// decoded from its DC scans alone, and after the last row the page wants
+// the decode stops; either way the rest of the file is still walked to its
+// end marker, so a cut file fails at every size. A progressive file's
+// coefficients are kept only for the rows the page wants (CoefficientStore),
+// not for the whole picture as libjpeg would.
 #include "Decoders.h"
 #include "JpegDecoder.h"
 
@@ -37,25 +37,20 @@ constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
 enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
 
-// The rest of a progressive file without the AC scans that a decode at 1/8
-// does not use: a scaled 1x1 inverse DCT reads only the DC coefficient, so
-// the AC scans of such components (most of the file) are passed over with a
-// search for their end instead of being decoded. The components libjpeg
-// scales up by a larger DCT (the chroma of a subsampled file) keep theirs.
-// Every other byte goes through unchanged, so a cut file still ends early
-// and a damaged scan still fails.
+// The rest of a progressive file without its AC scans, which a decode at
+// 1/8 does not use (see DecodeDcScans): they (most of the file) are passed
+// over with a search for their end instead of being decoded. Every other
+// byte goes through unchanged, so a cut file still ends early and a damaged
+// DC scan still fails.
 class ScanFilter {
 public:
     // Starts inside the first scan's entropy-coded data (a DC scan: they
     // come first), `pending` being the bytes already read from the file up
-    // to `offset`. `keepAc` says by component identifier whose AC scans
-    // stay.
-    ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
-               const std::array<bool, 256>& keepAc)
+    // to `offset`.
+    ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending)
         : input_(input),
           offset_(offset),
-          raw_(kChunkBytes),
-          keepAc_(keepAc)
+          raw_(kChunkBytes)
     {
         std::copy(pending.begin(), pending.end(), raw_.begin());
         end_ = pending.size();
@@ -153,7 +148,7 @@ private:
     }
 
     // A marker and its segment, the first two bytes already read: kept,
-    // except the header of an AC scan of components that keep no AC scans.
+    // except the header of an AC scan.
     void ReadSegment()
     {
         const auto code = static_cast<JOCTET>(marker_);
@@ -183,12 +178,8 @@ private:
             segment.push_back(static_cast<JOCTET>(byte));
         }
         if (marker_ == 0xDA && segment.size() > 4) {
-            const std::size_t components = segment[4];
-            const std::size_t spectralStart = 5 + 2 * components;
-            bool needed = false;
-            for (std::size_t i = 0; i < components && 5 + 2 * i < segment.size(); ++i)
-                needed = needed || keepAc_[segment[5 + 2 * i]];
-            if (spectralStart < segment.size() && segment[spectralStart] > 0 && !needed) {
+            const std::size_t spectralStart = 5 + 2 * std::size_t{segment[4]};
+            if (spectralStart < segment.size() && segment[spectralStart] > 0) {
                 state_ = State::DroppedData;
                 return;
             }
@@ -209,7 +200,6 @@ private:
     DecodeInput& input_;
     std::uint64_t offset_;  // of the file's first byte not yet in raw_
     std::vector<JOCTET> raw_;
-    std::array<bool, 256> keepAc_;
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     State state_ = State::KeptData;
@@ -229,11 +219,12 @@ struct BlockArray {
     JDIMENSION maxAccess = 0;
     JDIMENSION keepFirst = 0;  // block rows kept whole: keepFirst .. keepEnd - 1
     JDIMENSION keepEnd = 0;
-    bool dcOnly = false;               // of the kept rows only the DC coefficient
-    std::vector<JCOEF> full;           // kept rows, unless dcOnly: 64 a block
-    std::vector<JCOEF> dc;             // kept rows, when dcOnly
-    std::vector<std::uint64_t> nonzero;  // every other row: which coefficients are not 0
-    std::vector<JCOEF> window;         // the rows of the last access not in `full`
+    bool dcOnly = false;      // the DC coefficient of the kept rows, nothing of the others
+    std::vector<JCOEF> full;  // kept rows, unless dcOnly: 64 a block
+    std::vector<JCOEF> dc;    // kept rows, when dcOnly
+    // Every other row, unless dcOnly: which coefficients are not 0.
+    std::vector<std::uint64_t> nonzero;
+    std::vector<JCOEF> window;  // the rows of the last access not in `full`
     std::vector<JBLOCKROW> pointers;
     JDIMENSION windowFirst = 0;
     JDIMENSION windowRows = 0;
@@ -258,7 +249,7 @@ struct Decoder {
     // The coefficients of a progressive file (see CoefficientStore).
     std::vector<std::unique_ptr<BlockArray>> arrays;
     int wantedFirst = 0, wantedEnd = 0;  // output rows the sink wants
-    bool dcOnlyWhereOnePixel = false;    // at 1/8, with the AC scans passed over
+    bool dcOnly = false;                 // at 1/8, with the AC scans passed over
     int reduction = 1;
     void (*realizeLibjpegArrays)(j_common_ptr) = nullptr;
 
@@ -416,12 +407,12 @@ void Monitor(j_common_ptr common)
 // output uses:
 // - every coefficient of the block rows the wanted rows come from, and two
 //   MCU rows beyond them (the upsampling's and the decoder's context rows);
-//   of a component decoded to one pixel a block (1/8, its AC scans passed
-//   over) only the DC coefficient, all that its inverse DCT reads;
-// - of every other block only which coefficients are not zero: a
+//   at 1/8, where the AC scans are passed over, only their DC coefficient;
+// - of every other block only which coefficients are not zero: an AC
 //   refinement scan reads a correction bit for each of them, so the parsing
 //   of the rest of the scan depends on it (the values do not). Such rows
-//   come out wrong, and the sink does not get them.
+//   come out wrong, and the sink does not get them. At 1/8 nothing: the DC
+//   scans' parsing does not depend on what came before.
 constexpr JCOEF kNotZero = 1 << 14;  // above every bit a refinement scan adds
 
 template <class Call>
@@ -453,6 +444,8 @@ void Flush(BlockArray& a)
         const JDIMENSION row = a.windowFirst + i;
         if (a.Kept(row) && !a.dcOnly)
             continue;  // accessed in place
+        if (!a.Kept(row) && a.dcOnly)
+            continue;  // nothing of it is kept
         const JCOEF* blocks = WindowRow(a, i);
         if (a.Kept(row)) {
             JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
@@ -487,7 +480,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean, JDIMENSION blo
     a.blocksPerRow = blocksPerRow;
     a.rows = rows;
     a.maxAccess = maxAccess;
-    a.dcOnly = d.dcOnlyWhereOnePixel && component.DCT_scaled_size == 1;
+    a.dcOnly = d.dcOnly;
     if (d.wantedFirst < d.wantedEnd) {
         // Picture row y lies in block row y * v / (8 * vmax) of the component.
         const auto v = static_cast<std::uint64_t>(component.v_samp_factor);
@@ -513,19 +506,21 @@ void RealizeBlocks(j_common_ptr common)
             const BlockArray& a = *array;
             const std::uint64_t all = std::uint64_t{a.rows} * a.blocksPerRow;
             const std::uint64_t kept = std::uint64_t{a.keepEnd - a.keepFirst} * a.blocksPerRow;
-            bytes += kept * (a.dcOnly ? sizeof(JCOEF) : sizeof(JBLOCK)) +
-                     (kept < all ? all * sizeof(std::uint64_t) : 0);
+            bytes += a.dcOnly
+                         ? kept * sizeof(JCOEF)
+                         : kept * sizeof(JBLOCK) + (kept < all ? all * sizeof(std::uint64_t) : 0);
         }
         if (bytes > kMaxCoefficientBytes)
             d.input->TooLarge();
         for (const auto& array : d.arrays) {
             BlockArray& a = *array;
-            const std::size_t kept = static_cast<std::size_t>(a.keepEnd - a.keepFirst) * a.blocksPerRow;
+            const std::size_t kept =
+                static_cast<std::size_t>(a.keepEnd - a.keepFirst) * a.blocksPerRow;
             if (a.dcOnly)
                 a.dc.assign(kept, 0);
             else
                 a.full.assign(kept * DCTSIZE2, 0);
-            if (kept < static_cast<std::size_t>(a.rows) * a.blocksPerRow)
+            if (!a.dcOnly && kept < static_cast<std::size_t>(a.rows) * a.blocksPerRow)
                 a.nonzero.assign(static_cast<std::size_t>(a.rows) * a.blocksPerRow, 0);
             a.window.assign(static_cast<std::size_t>(a.maxAccess) * a.blocksPerRow * DCTSIZE2, 0);
             a.pointers.assign(a.maxAccess, nullptr);
@@ -544,16 +539,18 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSI
         const JDIMENSION row = first + i;
         if (a.Kept(row) && !a.dcOnly) {
             a.pointers[i] = reinterpret_cast<JBLOCKROW>(
-                a.full.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow * DCTSIZE2);
+                a.full.data() +
+                static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow * DCTSIZE2);
             continue;
         }
         JCOEF* blocks = WindowRow(a, i);
         std::fill_n(blocks, static_cast<std::size_t>(a.blocksPerRow) * DCTSIZE2, JCOEF{0});
         if (a.Kept(row)) {
-            const JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
+            const JCOEF* dc =
+                a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
             for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
                 blocks[static_cast<std::size_t>(b) * DCTSIZE2] = dc[b];
-        } else {
+        } else if (!a.dcOnly) {
             const std::uint64_t* masks =
                 a.nonzero.data() + static_cast<std::size_t>(row) * a.blocksPerRow;
             for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
@@ -699,7 +696,7 @@ void ReadToEndWithoutDecoding(Decoder& d)
     if (jpeg_input_complete(&cinfo) || cinfo.unread_marker == 0xD9)
         return;
     ScanFilter tail(*d.input, d.offset,
-                    std::span(d.source.next_input_byte, d.source.bytes_in_buffer), {});
+                    std::span(d.source.next_input_byte, d.source.bytes_in_buffer));
     tail.StartInDroppedData(cinfo.unread_marker);
     while (tail.Fill(d.buffer) > 0) {
     }
@@ -707,19 +704,20 @@ void ReadToEndWithoutDecoding(Decoder& d)
         d.input->CutShort();
 }
 
-// Progressive at 1/8: the scans that size uses (see ScanFilter), which
-// give the same bytes as the full decode.
+// Progressive at 1/8: the DC scans only (see ScanFilter). A component
+// libjpeg reduces to one pixel a block (all of a 4:4:4 or grey file, the
+// luma of a subsampled one) has a 1x1 inverse DCT, which reads the DC
+// alone: its bytes are the full decode's. A subsampled chroma is scaled up
+// by a 2x2 (or larger) inverse DCT that also reads low AC terms; without
+// them each of its blocks is flat. Keeping those terms would mean keeping
+// the AC scans' coefficients, or what is not zero in them, for the whole
+// picture; a flat block of an eighth-size preview differs from the full
+// decode by a few levels at colour edges (the tests state how many).
 void DecodeDcScans(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
-    std::array<bool, 256> keepAc{};
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        const jpeg_component_info& component = cinfo.comp_info[c];
-        if (component.DCT_scaled_size > 1)
-            keepAc[static_cast<std::size_t>(component.component_id & 0xFF)] = true;
-    }
     d.filter = std::make_unique<ScanFilter>(
-        *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer), keepAc);
+        *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer));
     d.source.bytes_in_buffer = 0;
     // Block smoothing would make up AC terms from the neighbours' DC where
     // the AC scans were left out, and libjpeg-turbo then lets it move the DC
@@ -802,7 +800,7 @@ void DecodeJpeg(DecodeInput& input, RowSink& sink)
         static_cast<int>(cinfo.output_height) != ReducedSize(info.height, reduction))
         input.Damaged();
     sink.Begin(info, reduction);
-    d.dcOnlyWhereOnePixel = cinfo.progressive_mode && reduction == 8;
+    d.dcOnly = cinfo.progressive_mode && reduction == 8;
     UseCoefficientStore(d, sink, reduction);
     if (cinfo.progressive_mode && reduction == 8) {
         DecodeDcScans(d, sink);

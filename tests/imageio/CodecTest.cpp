@@ -105,6 +105,25 @@ Image Pattern(int width, int height, int channels)
     return image;
 }
 
+// A colour picture whose chroma is constant in each 16 x 16 square (one
+// MCU of a 4:2:0 file): the same grey detail (a checker and a slope) is
+// added to R, G and B, which moves the luma only. Every chroma block of
+// such a file has no AC term.
+Image FlatChromaPattern(int width, int height)
+{
+    Image image{width, height, 3, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int bx = x / 16, by = y / 16;
+            const int detail = ((x / 3 + y / 2) % 2 ? 25 : -25) + (x - width / 2) / 8;
+            for (const int base :
+                 {40 + bx * 53 % 150, 40 + (by * 71 + bx * 29) % 150, 40 + (bx + by) * 97 % 150})
+                image.bytes.push_back(static_cast<std::uint8_t>(base + detail));
+        }
+    }
+    return image;
+}
+
 // Keeps what a decoder delivers at the reduction it is offered, and fails
 // the test when a row comes twice, out of range or before Begin.
 class CollectingSink : public RowSink {
@@ -256,7 +275,9 @@ protected:
 class BandSink : public CollectingSink {
 public:
     BandSink(int first, int count, int maxReduction = 1)
-        : CollectingSink(maxReduction), first_(first), count_(count)
+        : CollectingSink(maxReduction),
+          first_(first),
+          count_(count)
     {
     }
     bool WantsRow(int y) const override { return y >= first_ && y < first_ + count_; }
@@ -267,10 +288,23 @@ private:
 
 // --- JPEG ---------------------------------------------------------------
 
+// How far a progressive 4:2:0 file at 1/8 may be from djpeg's full decode.
+// There only the DC scans are decoded (the decoder's comment says why), and
+// libjpeg scales such a chroma up by a 2 x 2 inverse DCT that also reads low
+// AC terms: without them the chroma is flat over each 16 x 16 square. The
+// luma is exact. Measured: 27 on Pattern's blue checker; on the bench photos
+// (bench/photos/*.jpg made progressive with cjpeg -quality 90), 13 to 78,
+// the most at saturated colour edges (a red lip on skin, a ladybird), and 0
+// for 4:2:2 and 4:4:0, whose chroma libjpeg upsamples from a 1 x 1 DCT. The
+// bound is for Pattern, with room for another build of the library.
+constexpr int kEighthChromaTolerance = 32;
+
 struct JpegCase {
     const char* name;
     const char* cjpegOptions;
-    int channels;  // of the source picture
+    int channels;             // of the source picture
+    int eighthTolerance = 0;  // from djpeg at 1/8, of a progressive file
+    bool flatChroma = false;  // FlatChromaPattern instead of Pattern
 };
 
 class JpegScaled : public CodecTest, public testing::WithParamInterface<JpegCase> {
@@ -281,7 +315,8 @@ protected:
         if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
             GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
         source_ = Path("source.pnm");
-        WritePpm(source_, Pattern(77, 45, GetParam().channels));
+        WritePpm(source_, GetParam().flatChroma ? FlatChromaPattern(77, 45)
+                                                : Pattern(77, 45, GetParam().channels));
         jpeg_ = Path("picture.jpg");
         Shell(std::string("cjpeg -quality 90 ") + GetParam().cjpegOptions + " -outfile " +
               jpeg_.string() + " " + source_.string());
@@ -318,9 +353,9 @@ TEST_P(JpegScaled, MatchesDjpegAtEveryScale)
     }
 }
 
-// At 1/8 a progressive file is decoded without the AC scans of components
-// that libjpeg reduces to one pixel a block (all of a 4:4:4 or grey file,
-// the luma of a 4:2:0 one): the bytes are still djpeg's full decode.
+// At 1/8 a progressive file is decoded from its DC scans alone: djpeg's
+// full decode for a 4:4:4, 4:2:2 or grey file, and for 4:2:0 within
+// kEighthChromaTolerance, or exact where its chroma has no AC terms.
 class JpegProgressive : public JpegScaled {};
 
 TEST_P(JpegProgressive, EighthFromItsDcScans)
@@ -328,7 +363,9 @@ TEST_P(JpegProgressive, EighthFromItsDcScans)
     const CollectingSink sink = DecodeFile(jpeg_, DecodeJpeg, 8);
     ASSERT_EQ(sink.image.width, 10);
     ASSERT_EQ(sink.image.height, 6);
-    ExpectSame(sink.image, Reference(8));
+    const Image reference = Reference(8);
+    ASSERT_EQ(sink.image.channels, reference.channels);
+    EXPECT_LE(MaxDifference(sink.image, reference), GetParam().eighthTolerance);
 }
 
 TEST_P(JpegScaled, CutFilesFailAtEveryScale)
@@ -418,16 +455,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegScaled,
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegProgressive,
-    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3,
+                             kEighthChromaTolerance},
+                    JpegCase{"Progressive420FlatChroma", "-progressive -sample 2x2", 3, 0, true},
                     JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
                     JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
-                    JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3}),
+                    JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3},
+                    JpegCase{"Progressive440", "-progressive -sample 1x2", 3}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // A progressive file tall enough that a band of rows in its middle leaves
 // most rows of blocks out of the coefficients kept: the band is still
-// djpeg's at every scale, after every refinement scan of the rows left
-// out was parsed from what the store remembers of them.
+// djpeg's at every scale (at 1/8 within the case's tolerance), after every
+// refinement scan of the rows left out was parsed from what the store
+// remembers of them.
 class JpegProgressiveBand : public CodecTest, public testing::WithParamInterface<JpegCase> {};
 
 TEST_P(JpegProgressiveBand, IsDjpegsAtEveryScale)
@@ -461,19 +502,24 @@ TEST_P(JpegProgressiveBand, IsDjpegsAtEveryScale)
                 static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowBytes);
             const auto to =
                 static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first + count) * rowBytes);
-            EXPECT_TRUE(std::equal(sink.image.bytes.begin() + from,
-                                   sink.image.bytes.begin() + to, reference.bytes.begin() + from));
+            int worst = 0;
+            for (auto i = from; i < to; ++i)
+                worst = std::max(worst, std::abs(sink.image.bytes[static_cast<std::size_t>(i)] -
+                                                 reference.bytes[static_cast<std::size_t>(i)]));
+            EXPECT_LE(worst, reduction == 8 ? GetParam().eighthTolerance : 0);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegProgressiveBand,
-    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3,
+                             kEighthChromaTolerance},
                     JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
                     JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
                     JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3},
-                    JpegCase{"ArithmeticProgressive420", "-arithmetic -progressive -sample 2x2", 3}),
+                    JpegCase{"ArithmeticProgressive420", "-arithmetic -progressive -sample 2x2", 3,
+                             kEighthChromaTolerance}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // An APP1 segment holding an EXIF block whose first directory has the
@@ -702,8 +748,8 @@ TEST_P(WebpDecode, MatchesDwebp)
     // size (61 x 33 at 1/8: 8 x 5, the last block partly outside). A sink
     // that allows 3 gets 2, the largest power of two within it.
     for (const auto [allowed, width, height] :
-         {std::array{1, 61, 33}, std::array{2, 31, 17}, std::array{3, 31, 17},
-          std::array{4, 16, 9}, std::array{8, 8, 5}}) {
+         {std::array{1, 61, 33}, std::array{2, 31, 17}, std::array{3, 31, 17}, std::array{4, 16, 9},
+          std::array{8, 8, 5}}) {
         SCOPED_TRACE(allowed);
         const fs::path reference = Path("reference-" + std::to_string(allowed) + ".pnm");
         Shell("dwebp -quiet " + webp.string() + (GetParam().alpha ? " -pam" : " -ppm") +
@@ -746,11 +792,11 @@ TEST_P(WebpDecode, OnlyTheWantedRowsAreTheFullDecodings)
         for (int y = 0; y < reference.height; ++y) {
             const auto at = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
             const bool wanted = y >= first && y < first + count;
-            const bool same = std::equal(sink.image.bytes.begin() + at,
-                                         sink.image.bytes.begin() + at +
-                                             static_cast<std::ptrdiff_t>(rowBytes),
-                                         wanted ? reference.bytes.begin() + at
-                                                : std::vector<std::uint8_t>(rowBytes, 0).begin());
+            const bool same =
+                std::equal(sink.image.bytes.begin() + at,
+                           sink.image.bytes.begin() + at + static_cast<std::ptrdiff_t>(rowBytes),
+                           wanted ? reference.bytes.begin() + at
+                                  : std::vector<std::uint8_t>(rowBytes, 0).begin());
             EXPECT_TRUE(same) << "row " << y << (wanted ? " differs" : " was delivered");
         }
     }
@@ -953,6 +999,7 @@ struct FixtureCase {
     DecodeFunction decode;
     int reduction;
     const char* reference;  // the tool's decode (tests/data/codecs/README.md)
+    int tolerance = 0;      // from it, where the decoder differs by design
 };
 
 class CommittedFixture : public CodecTest, public testing::WithParamInterface<FixtureCase> {};
@@ -965,20 +1012,22 @@ TEST_P(CommittedFixture, MatchesTheToolsDecode)
     const FixtureCase& c = GetParam();
     const CollectingSink sink = DecodeFile(data / c.file, c.decode, c.reduction);
     EXPECT_EQ(sink.reduction, c.reduction);
-    ExpectSame(sink.image, ReadPnm(data / c.reference));
+    const Image reference = ReadPnm(data / c.reference);
+    ASSERT_EQ(sink.image.width, reference.width);
+    ASSERT_EQ(sink.image.height, reference.height);
+    ASSERT_EQ(sink.image.channels, reference.channels);
+    EXPECT_LE(MaxDifference(sink.image, reference), c.tolerance);
     fs::copy_file(data / c.file, Path(c.file));
     ExpectCutsFail(Path(c.file), c.decode, c.reduction);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CommittedFixture,
-                         testing::Values(FixtureCase{"ProgressiveJpeg", "progressive.jpg",
-                                                     DecodeJpeg, 1, "progressive.ppm"},
-                                         FixtureCase{"ProgressiveJpegEighth", "progressive.jpg",
-                                                     DecodeJpeg, 8, "progressive-eighth.ppm"},
-                                         FixtureCase{"InterlacedGifOnALargerScreen", "screen.gif",
-                                                     DecodeGif, 1, "screen.ppm"}),
-                         [](const testing::TestParamInfo<FixtureCase>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, CommittedFixture,
+    testing::Values(
+        FixtureCase{"ProgressiveJpeg", "progressive.jpg", DecodeJpeg, 1, "progressive.ppm"},
+        FixtureCase{"ProgressiveJpegEighth", "progressive.jpg", DecodeJpeg, 8,
+                    "progressive-eighth.ppm", kEighthChromaTolerance},
+        FixtureCase{"InterlacedGifOnALargerScreen", "screen.gif", DecodeGif, 1, "screen.ppm"}),
+    [](const testing::TestParamInfo<FixtureCase>& param) { return param.param.name; });
 
 }  // namespace
