@@ -18,9 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using tamvero::DecodeControl;
 using tamvero::Framing;
@@ -33,14 +31,27 @@ constexpr int kWidth = 112;
 constexpr int kHeight = 64;
 
 // A source that counts its reads and holds every read after the first
-// `free` ones until the test opens the gate, checking the cancel flag as a
-// decoder does between rows.
+// `free` ones until the test opens the gate. A held read looks at the
+// cancel flag, as a decoder does at its next row, whenever the test wakes
+// it: after opening the gate, or after an action that should cancel.
 struct Gate {
     int free = 0;
     std::atomic<bool> open{false};
+    std::atomic<int> wakes{0};
     std::atomic<int> reads{0};
     std::atomic<bool> sawCancel{false};
     std::atomic<int> lastZoom{0};
+
+    void Wake()
+    {
+        ++wakes;
+        wakes.notify_all();
+    }
+    void Open()
+    {
+        open = true;
+        Wake();
+    }
 };
 
 ConvertPictureDialog::Source Held(const std::shared_ptr<Gate>& gate, const QImage& image)
@@ -50,12 +61,14 @@ ConvertPictureDialog::Source Held(const std::shared_ptr<Gate>& gate, const QImag
         gate->lastZoom = framing.zoomPercent;
         if (++gate->reads > gate->free) {
             control.progress(0.5);
+            int seen = gate->wakes.load();
             while (!gate->open) {
                 if (control.cancel != nullptr && control.cancel->load()) {
                     gate->sawCancel = true;
                     throw tamvero::DecodeCancelled();
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                gate->wakes.wait(seen);
+                seen = gate->wakes.load();
             }
         }
         return inner(framing, control);
@@ -134,7 +147,7 @@ void PicturePanelTest::slowReadShowsProgressNeverAHalfPicture()
     QCOMPARE(previews, 0);
     QVERIFY(!ok->isEnabled());
 
-    gate->open = true;
+    gate->Open();
     QVERIFY(Settled(panel));
     QCOMPARE(previews, 1);
     QVERIFY(ok->isEnabled());
@@ -173,6 +186,7 @@ void PicturePanelTest::escapeStopsTheRead()
         QVERIFY(panel.Result() == shown);  // the last result stays meanwhile
     }
     QTest::keyClick(&panel, Qt::Key_Escape);
+    gate->Wake();
     QVERIFY(QTest::qWaitFor([&] { return !panel.Busy(); }));
     QVERIFY(gate->sawCancel);
     if (first) {
@@ -279,6 +293,7 @@ void PicturePanelTest::readsOnlyWhatIsStillWanted()
     panel.ZoomPicture(24);  // 800 %: read again, held
     QVERIFY(QTest::qWaitFor([&] { return gate->reads == 2; }));
     panel.ZoomPicture(-24);  // back: from what was read, at once
+    gate->Wake();
     QCOMPARE(panel.ShownFraming().zoomPercent, 100);
     QVERIFY(panel.Result() == first);
     QVERIFY(QTest::qWaitFor([&] { return !panel.Busy(); }));
@@ -291,7 +306,7 @@ void PicturePanelTest::readsOnlyWhatIsStillWanted()
     panel.ZoomPicture(8);  // 800 %, waits for that read
     panel.MovePicture(3, 0);
     QVERIFY(panel.ShownFraming().zoomPercent == 100);  // the result shown stays
-    gate->open = true;
+    gate->Open();
     QVERIFY(Settled(panel));
     const Framing expected{tamvero::Fit::Inside, 800, 3, 0};
     QVERIFY(panel.ShownFraming() == expected);
