@@ -573,14 +573,9 @@ void UseCoefficientStore(Decoder& d, const RowSink& sink, int reduction)
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (!cinfo.progressive_mode)
         return;
-    auto end = static_cast<int>(cinfo.output_height);
-    while (end > 0 && !sink.WantsRow(end - 1))
-        --end;
-    int begin = 0;
-    while (begin < end && !sink.WantsRow(begin))
-        ++begin;
-    d.wantedFirst = begin;
-    d.wantedEnd = end;
+    const RowSpan wanted = WantedRows(sink, static_cast<int>(cinfo.output_height));
+    d.wantedFirst = wanted.begin;
+    d.wantedEnd = wanted.end;
     d.reduction = reduction;
     d.realizeLibjpegArrays = cinfo.mem->realize_virt_arrays;
     cinfo.mem->request_virt_barray = RequestBlocks;
@@ -660,16 +655,12 @@ bool DeliverRows(Decoder& d, RowSink& sink)
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     std::vector<JSAMPLE> samples(width * static_cast<std::size_t>(cinfo.output_components));
     std::vector<std::uint8_t> rgb(cmyk ? width * 3 : 0);
-    auto end = static_cast<int>(cinfo.output_height);
-    while (end > 0 && !sink.WantsRow(end - 1))
-        --end;
     // The rows above the first wanted one are skipped: libjpeg-turbo then
     // decodes only their entropy-coded data (of a baseline file), neither
     // the inverse DCT nor the colours. Not in buffered-image mode, where it
     // cannot skip.
-    int begin = 0;
-    while (begin < end && !sink.WantsRow(begin))
-        ++begin;
+    const RowSpan wanted = WantedRows(sink, static_cast<int>(cinfo.output_height));
+    const int begin = wanted.begin, end = wanted.end;
     if (!cinfo.buffered_image && begin > 0)
         Guarded(d, [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(begin)); });
     while (static_cast<int>(cinfo.output_scanline) < end) {

@@ -105,14 +105,9 @@ void DecodeWebp(DecodeInput& input, RowSink& sink)
         // interpolates the chroma, so the crop reaches two rows beyond the
         // wanted ones (from an even row, as it wants), which stay the full
         // decoding's.
-        int first = 0;
-        while (first < height && !sink.WantsRow(first))
-            ++first;
-        int last = height - 1;
-        while (last > first && !sink.WantsRow(last))
-            --last;
-        top = std::max(0, first - 2) & ~1;
-        rows = std::min(height, last + 3) - top;
+        const RowSpan wanted = WantedRows(sink, height);
+        top = std::max(0, wanted.begin - 2) & ~1;
+        rows = std::min(height, std::max(wanted.end, wanted.begin + 1) + 2) - top;
         if (top > 0 || rows < height) {
             config.options.use_cropping = 1;
             config.options.crop_left = 0;

@@ -57,4 +57,22 @@ public:
     virtual void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) = 0;
 };
 
+// The rows from the first wanted one to the last, [begin, end) of a picture
+// `height` rows high; begin == end when none is wanted. A decoder that can
+// stop early, or crop, decodes only these.
+struct RowSpan {
+    int begin = 0;
+    int end = 0;
+};
+inline RowSpan WantedRows(const RowSink& sink, int height)
+{
+    int end = height;
+    while (end > 0 && !sink.WantsRow(end - 1))
+        --end;
+    int begin = 0;
+    while (begin < end && !sink.WantsRow(begin))
+        ++begin;
+    return {begin, end};
+}
+
 }  // namespace tamvero

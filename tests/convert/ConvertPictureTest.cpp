@@ -304,17 +304,30 @@ TEST_F(ConvertPicture, UnreadableInputFailsAndLeavesOutputAlone)
 }
 
 #ifndef _WIN32
+struct CommandResult {
+    int status;  // as waitpid gives it; -1 when the shell could not start
+    std::string output;
+};
+
+// Runs `command` in the shell and returns what it wrote to standard output.
+CommandResult RunCommand(const std::string& command)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, "popen failed"};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    return {::pclose(pipe), output};
+}
+
 // The converter starts without Qt or its ICU, and without any picture
 // decoder's library: its whole list of libraries.
 TEST(ConvertProgram, LinksNoQtAndNoDecoderLibrary)
 {
-    FILE* pipe = ::popen(("ldd '" TAMVERO_CONVERT_EXE "'"), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string libraries;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        libraries += buffer;
-    ASSERT_EQ(::pclose(pipe), 0) << libraries;
+    const auto [status, libraries] = RunCommand("ldd '" TAMVERO_CONVERT_EXE "'");
+    ASSERT_EQ(status, 0) << libraries;
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
     std::vector<const char*> absent = {"libQt", "libicu", "tamvero"};
 #ifdef TAMVERO_TEST_DECODER_MODULE
@@ -428,13 +441,7 @@ TEST_F(ConvertPicture, TheProgramReportsWhatTheDecodersFind)
             const std::string command = "'" TAMVERO_CONVERT_EXE
                                         "' --dither floyd-steinberg screen '" +
                                         c.input + "' '" + Path("out.scr") + "' 2>&1";
-            FILE* pipe = ::popen(command.c_str(), "r");
-            ASSERT_NE(pipe, nullptr);
-            std::string output;
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                output += buffer;
-            const int status = ::pclose(pipe);
+            const auto [status, output] = RunCommand(command);
             ASSERT_TRUE(WIFEXITED(status)) << output;
             EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
             EXPECT_EQ(output, c.output);
@@ -475,13 +482,7 @@ TEST_F(ConvertPicture, WithoutTheDecoderModuleSaysSo)
         std::string command = "'" + program + "'";
         for (const std::string& arg : c.args)
             command += " '" + arg + "'";
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        const int status = ::pclose(pipe);
+        const auto [status, output] = RunCommand(command + " 2>&1");
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
         for (const std::string& part : c.output)
