@@ -830,17 +830,32 @@ void ReadPictureRows(ByteSource& source, const InfoHeader& info, const BmpPixelL
     }
 }
 
+// Everything before the pixels: the headers, the masks and the colour table.
+struct Headers {
+    InfoHeader info;
+    BmpPixelLayout format;
+    std::uint64_t dataOffset = 0;
+};
+
+Headers ReadHeaders(ByteSource& source)
+{
+    Headers h;
+    const FileHeader file = ReadFileHeader(source);
+    h.info = ReadInfoHeader(source);
+    const std::uint64_t tableStart = ReadMasks(source, h.info, h.format);
+    h.dataOffset = ReadColourTable(source, h.info, file, tableStart, h.format);
+    // Pixel data must start inside the file, whatever the compression and
+    // whatever the area needs.
+    if (h.dataOffset >= source.Size())
+        Fail(kStreamReadError);
+    return h;
+}
+
 void DecodePicture(ByteSource& source, RowSink& sink, const Progress& progress)
 {
     if (source.Size() == 0)
         Fail(kStreamReadError);
-    const FileHeader file = ReadFileHeader(source);
-    const InfoHeader info = ReadInfoHeader(source);
-    BmpPixelLayout format;
-    const std::uint64_t tableStart = ReadMasks(source, info, format);
-    const std::uint64_t dataOffset = ReadColourTable(source, info, file, tableStart, format);
-    if (dataOffset >= source.Size())
-        Fail(kStreamReadError);
+    const auto [info, format, dataOffset] = ReadHeaders(source);
     sink.Begin({info.width, info.height, PixelFormat::Rgb, Orientation::Normal}, 1);
     if (info.compression == Compression::Rle8 || info.compression == Compression::Rle4) {
         SinkRows rows(sink, info.width, info.height, progress);
@@ -863,17 +878,7 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
     if (source.Size() == 0)
         return area;
 
-    const FileHeader file = ReadFileHeader(source);
-    const InfoHeader info = ReadInfoHeader(source);
-    BmpPixelLayout format;
-    const std::uint64_t tableStart = ReadMasks(source, info, format);
-    const std::uint64_t dataOffset = ReadColourTable(source, info, file, tableStart, format);
-
-    // Pixel data must start inside the file, whatever the compression and
-    // whatever the area needs.
-    if (dataOffset >= source.Size())
-        Fail(kStreamReadError);
-
+    const auto [info, format, dataOffset] = ReadHeaders(source);
     area.pictureWidth = info.width;
     area.pictureHeight = info.height;
     Target target{area, std::min(area.width, info.width), std::min(area.height, info.height)};
