@@ -33,7 +33,8 @@ EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins li
 # formats them), and Gammu and netpbm, which the phone-logo formats are
 # checked against.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev gammu netpbm)
+  libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev gammu netpbm
+  python3)
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)

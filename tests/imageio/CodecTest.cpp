@@ -621,7 +621,7 @@ TEST_F(JpegOrientation, EachTagReachesTheSinkWithTheStoredRows)
 TEST_F(CodecTest, CmykJpegAsImageMagickReadsIt)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        GTEST_SKIP() << "ImageMagick (imagemagick) is not installed";
     WritePpm(Path("source.pnm"), Pattern(40, 24, 3));
     const fs::path jpeg = Path("cmyk.jpg");
     Shell("convert " + Path("source.pnm").string() + " -colorspace CMYK -quality 95 " +
@@ -685,7 +685,7 @@ class GifFirstFrame : public CodecTest, public testing::WithParamInterface<GifCa
 TEST_P(GifFirstFrame, MatchesImageMagicksFlattenedFrame)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        GTEST_SKIP() << "ImageMagick (imagemagick) is not installed";
     WritePpm(Path("source.pnm"), Pattern(37, 23, 3));
     const fs::path gif = Path("picture.gif");
     Shell("convert " + Path("source.pnm").string() + " " + GetParam().convertOptions + " " +
@@ -730,7 +730,7 @@ class WebpDecode : public CodecTest, public testing::WithParamInterface<WebpCase
 TEST_P(WebpDecode, MatchesDwebp)
 {
     if (!HaveTool("cwebp") || !HaveTool("dwebp") || !HaveTool("convert"))
-        GTEST_SKIP() << "cwebp, dwebp (webp) or ImageMagick is not installed";
+        GTEST_SKIP() << "cwebp, dwebp (webp) or ImageMagick (imagemagick) is not installed";
     WritePpm(Path("source.pnm"), Pattern(61, 33, 3));
     fs::path source = Path("source.pnm");
     if (GetParam().alpha) {
@@ -847,7 +847,7 @@ class TiffDecode : public CodecTest, public testing::WithParamInterface<TiffCase
 TEST_P(TiffDecode, MatchesImageMagick)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        GTEST_SKIP() << "ImageMagick (imagemagick) is not installed";
     WritePpm(Path("source.pnm"), Pattern(53, 41, 3));
     const fs::path tiff = Path("picture.tif");
     Shell("convert " + Path("source.pnm").string() + " " + GetParam().convertOptions + " " +
@@ -907,7 +907,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CodecTest, TiffOrientationReachesTheSink)
 {
     if (!HaveTool("convert") || !HaveTool("tiffset"))
-        GTEST_SKIP() << "ImageMagick or tiffset (libtiff-tools) is not installed";
+        GTEST_SKIP() << "ImageMagick (imagemagick) or tiffset (libtiff-tools) is not installed";
     WritePpm(Path("source.pnm"), Pattern(30, 20, 3));
     for (int value = 1; value <= 8; ++value) {
         SCOPED_TRACE(value);
@@ -936,7 +936,7 @@ namespace {
 TEST_F(CodecTest, JpegOrientationIsHonouredOnThePage)
 {
     if (!HaveTool("cjpeg") || !HaveTool("convert"))
-        GTEST_SKIP() << "cjpeg or ImageMagick is not installed";
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) or ImageMagick (imagemagick) is not installed";
     const std::uint8_t greys[6] = {0, 50, 100, 150, 200, 255};
     constexpr int kBlock = 16;
     Image stored{3 * kBlock, 2 * kBlock, 1, {}};
