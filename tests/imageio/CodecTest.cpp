@@ -1,5 +1,6 @@
 // The format decoders against independent tools: each fixture is written by
-// ImageMagick, cjpeg, cwebp or tiffcp when the test runs, and the decoded
+// ImageMagick, cjpeg, cwebp or tiffcp when the test runs (under wine, their
+// results as a Linux run kept them: ToolResults.h), and the decoded
 // rows are compared with that tool family's own decode (djpeg, dwebp,
 // ImageMagick). Cut and foreign files must fail with the user's words.
 #include "Decoders.h"
@@ -7,6 +8,7 @@
 #include "JpegDecoder.h"
 
 #include "ScratchFolder.h"
+#include "ToolResults.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +32,8 @@ struct Image {
     Bytes bytes;
 };
 
-bool HaveTool(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-void Shell(const std::string& command)
-{
-    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-}
+using toolresults::HaveTool;
+using toolresults::Shell;
 
 // P5, P6 and ImageMagick's P7 with TUPLTYPE GRAYSCALE, RGB or RGB_ALPHA, 8 bits.
 Image ReadPnm(const fs::path& path)
@@ -230,6 +225,12 @@ std::string FailureOf(const fs::path& path, DecodeFunction decode, int maxReduct
 
 class CodecTest : public scratch::ScratchFolderTest {
 protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        toolresults::ScratchFolder() = folder_;
+    }
+
     fs::path Path(const std::string& name) const { return folder_ / name; }
 
     // The first `length` bytes of `source` as a file of their own.

@@ -57,8 +57,7 @@ struct PngCase {
 const std::vector<PngCase>& PngCases()
 {
     static const std::vector<PngCase> cases = {
-        {"Grey8", pngtest::Grey, 8, [](int x, int y, int) { return unsigned(Level(x, y)); },
-         Level},
+        {"Grey8", pngtest::Grey, 8, [](int x, int y, int) { return unsigned(Level(x, y)); }, Level},
         {"Grey1", pngtest::Grey, 1, [](int x, int y, int) { return unsigned((x + y) % 2); },
          [](int x, int y) { return (x + y) % 2 ? 255 : 0; }},
         {"Grey2", pngtest::Grey, 2, [](int x, int y, int) { return unsigned((x + 2 * y) % 4); },
@@ -74,13 +73,20 @@ const std::vector<PngCase>& PngCases()
          [](int x, int y, int) { return unsigned(Level(x, y) * 257 + 100); }, Level},
         // Alpha 0 on alternate pixels: transparent is white.
         {"GreyAlpha8", pngtest::GreyAlpha, 8,
-         [](int x, int y, int c) { return c == 1 ? unsigned((x + y) % 2) * 255u : unsigned(Level(x, y)); },
+         [](int x, int y, int c) {
+             return c == 1 ? unsigned((x + y) % 2) * 255u : unsigned(Level(x, y));
+         },
          [](int x, int y) { return (x + y) % 2 ? Level(x, y) : 255; }},
         {"Rgba8", pngtest::Rgba, 8,
-         [](int x, int y, int c) { return c == 3 ? unsigned((x + y) % 2) * 255u : unsigned(Level(x, y)); },
+         [](int x, int y, int c) {
+             return c == 3 ? unsigned((x + y) % 2) * 255u : unsigned(Level(x, y));
+         },
          [](int x, int y) { return (x + y) % 2 ? Level(x, y) : 255; }},
         // Index i is grey 16 i; index 0 transparent by tRNS.
-        {"Palette8", pngtest::Palette, 8, [](int x, int y, int) { return unsigned(x + 3 * y) % 16; },
+        {"Palette8",
+         pngtest::Palette,
+         8,
+         [](int x, int y, int) { return unsigned(x + 3 * y) % 16; },
          [](int x, int y) { return (x + 3 * y) % 16 == 0 ? 255 : (x + 3 * y) % 16 * 16; },
          [] {
              pngtest::Bytes p;
@@ -89,8 +95,13 @@ const std::vector<PngCase>& PngCases()
              return p;
          }(),
          {0}},
-        {"Palette4", pngtest::Palette, 4, [](int x, int y, int) { return unsigned(x + y) % 3; },
-         [](int x, int y) { return (x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 128 : 255; },
+        {"Palette4",
+         pngtest::Palette,
+         4,
+         [](int x, int y, int) { return unsigned(x + y) % 3; },
+         [](int x, int y) { return (x + y) % 3 == 0   ? 0
+                                   : (x + y) % 3 == 1 ? 128
+                                                      : 255; },
          {0, 0, 0, 128, 128, 128, 255, 255, 255}},
     };
     return cases;
@@ -108,27 +119,25 @@ TEST_P(PngLayouts, PutEveryPixelInItsPlace)
 {
     const PngCase& c = PngCases()[std::get<0>(GetParam())];
     const Shape shape = std::get<1>(GetParam());
-    pngtest::Picture picture{shape.width, shape.height, c.colour,  c.depth,
-                             shape.interlaced, c.sample,  c.palette, c.transparency};
+    pngtest::Picture picture{shape.width,      shape.height, c.colour,  c.depth,
+                             shape.interlaced, c.sample,     c.palette, c.transparency};
     const std::string file = (folder_ / "p.png").string();
     scratch::WriteRaw(file, pngtest::Encode(picture));
-    EXPECT_EQ(Greys(file, shape.width, shape.height),
-              Expected(shape.width, shape.height, c.grey));
+    EXPECT_EQ(Greys(file, shape.width, shape.height), Expected(shape.width, shape.height, c.grey));
 }
 
 // 11 x 9 fills some of Adam7's 8 x 8 blocks partly; 3 x 2 leaves passes
 // empty; 1 x 1 is the first pass alone.
-INSTANTIATE_TEST_SUITE_P(
-    Png, PngLayouts,
-    testing::Combine(testing::Range<std::size_t>(0, 11),
-                     testing::Values(Shape{11, 9, false}, Shape{11, 9, true}, Shape{3, 2, true},
-                                     Shape{1, 1, true})),
-    [](const auto& param) {
-        const Shape s = std::get<1>(param.param);
-        return std::string(PngCases()[std::get<0>(param.param)].name) + "_" +
-               std::to_string(s.width) + "x" + std::to_string(s.height) +
-               (s.interlaced ? "_Adam7" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Png, PngLayouts,
+                         testing::Combine(testing::Range<std::size_t>(0, 11),
+                                          testing::Values(Shape{11, 9, false}, Shape{11, 9, true},
+                                                          Shape{3, 2, true}, Shape{1, 1, true})),
+                         [](const auto& param) {
+                             const Shape s = std::get<1>(param.param);
+                             return std::string(PngCases()[std::get<0>(param.param)].name) + "_" +
+                                    std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                    (s.interlaced ? "_Adam7" : "");
+                         });
 
 // The formats and their names as the converter's usage lists them.
 TEST(PictureFormats, ListWhatIsRead)
@@ -162,7 +171,11 @@ protected:
 
     static Bytes Photo()
     {
-        return pngtest::Encode({40, 30, pngtest::Rgb, 8, false,
+        return pngtest::Encode({40,
+                                30,
+                                pngtest::Rgb,
+                                8,
+                                false,
                                 [](int x, int y, int c) { return unsigned(x * 5 + y * 3 + c); },
                                 {},
                                 {}});
@@ -178,13 +191,14 @@ TEST_F(DecodeFailures, CutPngIsCutShortWhereverItEnds)
          {std::size_t{8}, std::size_t{20}, idat, idat + 20, (idat + whole.size()) / 2,
           whole.size() - 12, whole.size() - 1}) {
         SCOPED_TRACE(length);
-        const std::string file = Write("cut.png", Bytes(whole.begin(), whole.begin() + long(length)));
+        const std::string file =
+            Write("cut.png", Bytes(whole.begin(), whole.begin() + long(length)));
         EXPECT_EQ(Failure(file), "Cannot read picture " + file + ": the file is cut short");
     }
     // Too short for its signature: nothing says it is a PNG.
     const std::string stub = Write("stub.png", Bytes(whole.begin(), whole.begin() + 4));
-    EXPECT_EQ(Failure(stub), "Cannot read picture " + stub +
-                                 ": this is not a picture format Tamvero reads");
+    EXPECT_EQ(Failure(stub),
+              "Cannot read picture " + stub + ": this is not a picture format Tamvero reads");
 }
 
 TEST_F(DecodeFailures, BrokenChecksumIsDamagedAndLibpngSaysNothing)
@@ -229,11 +243,11 @@ TEST_F(DecodeFailures, SizeBeyondTheLimitIsRefusedBeforeDecoding)
 TEST_F(DecodeFailures, WhatIsNoPictureSaysSo)
 {
     const std::string text = Write("notes.png", {'h', 'e', 'l', 'l', 'o'});
-    EXPECT_EQ(Failure(text), "Cannot read picture " + text +
-                                 ": this is not a picture format Tamvero reads");
+    EXPECT_EQ(Failure(text),
+              "Cannot read picture " + text + ": this is not a picture format Tamvero reads");
     const std::string empty = Write("empty.png", {});
-    EXPECT_EQ(Failure(empty), "Cannot read picture " + empty +
-                                  ": this is not a picture format Tamvero reads");
+    EXPECT_EQ(Failure(empty),
+              "Cannot read picture " + empty + ": this is not a picture format Tamvero reads");
 }
 
 TEST_F(DecodeFailures, OnlyARegularFileOpens)
@@ -249,14 +263,13 @@ TEST_F(DecodeFailures, OnlyARegularFileOpens)
 #endif
 }
 
+#ifndef _WIN32  // Windows names are UTF-16: none is a byte string that is not UTF-8
 TEST_F(DecodeFailures, NameNotValidUtf8Reads)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows names are UTF-16: no file has a name that is not valid UTF-8";
-#endif
     const std::string file = Write("\xff\xfe-photo.png", Photo());
     EXPECT_EQ(Failure(file), "");
 }
+#endif
 
 TEST_F(DecodeFailures, ProgressRisesToOneAndCancelStops)
 {
@@ -296,19 +309,20 @@ TEST_F(DecodeFailures, BmpInColour)
     indexed.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 3); };
     const std::string palette = Write("palette.bmp", bmptest::WriteBmp(indexed));
     const int levels[] = {0, 128, 255};
-    EXPECT_EQ(Greys(palette, 4, 2), Expected(4, 2, [&](int x, int y) { return levels[(x + y) % 3]; }));
+    EXPECT_EQ(Greys(palette, 4, 2),
+              Expected(4, 2, [&](int x, int y) { return levels[(x + y) % 3]; }));
 
     // Bottom row: 2 pixels of index 1, end of line; top row: end of picture.
-    const std::string rle =
-        Write("rle.bmp", bmptest::WriteRleBmp(indexed, {2, 1, 0, 0, 0, 1}));
+    const std::string rle = Write("rle.bmp", bmptest::WriteRleBmp(indexed, {2, 1, 0, 0, 0, 1}));
     EXPECT_EQ(Greys(rle, 4, 2), (std::vector<int>{255, 255, 255, 255, 128, 128, 255, 255}));
 
     // Cut in the file header, the info header, the colour table, the rows.
     const Bytes whole = bmptest::WriteBmp(indexed);
-    for (const std::size_t length : {std::size_t{10}, std::size_t{30}, std::size_t{60},
-                                     whole.size() - 6}) {
+    for (const std::size_t length :
+         {std::size_t{10}, std::size_t{30}, std::size_t{60}, whole.size() - 6}) {
         SCOPED_TRACE(length);
-        const std::string cut = Write("cut.bmp", Bytes(whole.begin(), whole.begin() + long(length)));
+        const std::string cut =
+            Write("cut.bmp", Bytes(whole.begin(), whole.begin() + long(length)));
         EXPECT_EQ(Failure(cut), "Cannot read picture " + cut + ": the file is cut short");
     }
 }
