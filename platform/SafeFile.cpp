@@ -162,6 +162,53 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix)
     return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// The descriptor of this process that `name` stands for: /dev/stdout,
+// /dev/fd/N, /proc/self/fd/N and the like, also through links to them. Such a
+// name is an open file of the caller's (a shell's redirection), not a path to
+// replace: opened again, it would lose the descriptor's offset and O_APPEND,
+// and a rename would swap the file the shell holds for a new one.
+std::optional<int> DescriptorNamed(std::string path)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        std::string plain;
+        for (const char c : path)
+            if (c != '/' || plain.empty() || plain.back() != '/')
+                plain += c;
+        std::optional<long> number;
+        if (plain == "/dev/stdin" || plain == "/dev/stdout" || plain == "/dev/stderr")
+            number = plain == "/dev/stdin" ? 0 : plain == "/dev/stdout" ? 1 : 2;
+        const std::string folders[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                       "/proc/" + std::to_string(::getpid()) + "/fd/"};
+        for (const std::string& folder : folders)
+            if (!number && plain.starts_with(folder) && plain.size() > folder.size() &&
+                plain.size() - folder.size() <= 9 &&
+                plain.find_first_not_of("0123456789", folder.size()) == std::string::npos)
+                number = std::stol(plain.substr(folder.size()));
+        if (number) {
+            // Only where the name really leads to that open file.
+            const int fd = static_cast<int>(*number);
+            struct stat opened {};
+            struct stat named {};
+            if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                SameFile(opened, named))
+                return fd;
+            return std::nullopt;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return std::nullopt;
+        std::vector<char> buffer(PATH_MAX);
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length <= 0)
+            return std::nullopt;
+        std::string target(buffer.data(), static_cast<std::size_t>(length));
+        if (target.front() != '/')
+            target = FolderOf(path) + "/" + target;
+        path = std::move(target);
+    }
+    return std::nullopt;
+}
+
 // --- The system calls of a save, one small step each -------------------------
 
 // Opens an existing target for writing without waiting: a FIFO without a
@@ -660,6 +707,10 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
 {
     if (fileName.empty())
         Fail(ENOENT);
+    if (const std::optional<int> fd = DescriptorNamed(fileName)) {
+        WriteAll(*fd, bytes);  // as "-" is written: at its offset, or appended
+        return;
+    }
     // Another program replacing the file again and again is a conflict, not
     // a reason to wait for ever.
     for (int attempt = 0; attempt < 8; ++attempt)

@@ -35,8 +35,14 @@
 // own file over the name meanwhile, it starts again from the name, a few
 // times, and then reports EBUSY rather than losing its bytes silently.
 //
-// A target that is no regular file (a FIFO, a socket, a device, /dev/stdout
-// on a pipe) is opened without waiting and written as a stream; a FIFO
+// A name of an open descriptor of the caller's (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N, or a link to one) is a shell's redirection, not
+// a file to replace: the bytes are written to that descriptor, at its offset
+// or appended as it was opened, whatever is behind it; nothing is opened,
+// renamed or cut.
+//
+// A target that is no regular file (a FIFO, a socket, a device) is opened
+// without waiting and written as a stream; a FIFO
 // without a reader is an error (ENXIO), not a wait. The caller should ignore
 // SIGPIPE, so that a reader that leaves is EPIPE and not the end of the
 // program.

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -299,7 +300,8 @@ TEST_F(ConvertTest, OptionsMayFollowTheArguments)
 TEST_F(ConvertTest, PhoneLogoFormatsInAndOut)
 {
     // A plain PBM written here, 10 x 3, smaller than the page.
-    const std::string pbm = "P1\n10 3\n1 0 0 0 0 0 0 0 0 1\n0 1 0 0 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 1\n";
+    const std::string pbm =
+        "P1\n10 3\n1 0 0 0 0 0 0 0 0 1\n0 1 0 0 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 1\n";
     WriteAll(Path("in.pbm"), std::vector<std::uint8_t>(pbm.begin(), pbm.end()));
     const auto black = [](int x, int y) {
         return (y == 0 && (x == 0 || x == 9)) || (y == 1 && x == 1) ||
@@ -683,6 +685,75 @@ TEST_F(ConvertTest, StandardStreamsAreInputAndOutput)
     struct stat after {};
     ::stat(Path("redirected.scr").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// The names of an open descriptor, written through the shell's
+// redirections: the bytes go where the shell's descriptor points, after what
+// is already there, and the file the shell opened stays the one it holds.
+// Run by /bin/sh in the test's folder, with $CONVERT the program.
+TEST_F(ConvertTest, DescriptorNamesWriteWhereTheShellPoints)
+{
+    const std::string bmp = WritePicture(Path("b.bmp"), 112, 64, Pattern);
+    ASSERT_EQ(Convert({"screen", bmp, Path("expected.scr")}).status, 0);
+    const std::vector<std::uint8_t> picture = ReadAll(Path("expected.scr"));
+    const auto text = [](const std::string& t) {
+        return std::vector<std::uint8_t>(t.begin(), t.end());
+    };
+    const auto joined = [&](const std::string& before, const std::string& after) {
+        std::vector<std::uint8_t> bytes = text(before);
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        const std::vector<std::uint8_t> tail = text(after);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    struct Case {
+        const char* script;
+        std::vector<std::string> files;  // each must hold `expected` afterwards
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"printf OLD > app.bin; \"$CONVERT\" screen b.bmp /dev/stdout >> app.bin",
+         {"app.bin"},
+         joined("OLD", "")},
+        {"{ echo HEADER; \"$CONVERT\" screen b.bmp /dev/stdout; echo FOOTER; } > grp.bin",
+         {"grp.bin"},
+         joined("HEADER\n", "FOOTER\n")},
+        {"printf OLD > h.bin; ln h.bin h2.bin; \"$CONVERT\" screen b.bmp /dev/stdout >> h.bin",
+         {"h.bin", "h2.bin"},
+         joined("OLD", "")},
+        {"printf OLD > fd.bin; \"$CONVERT\" screen b.bmp /dev/fd/3 3>> fd.bin",
+         {"fd.bin"},
+         joined("OLD", "")},
+        {"{ echo A >&4; \"$CONVERT\" screen b.bmp /proc/self/fd/4; echo B >&4; } 4> p.bin",
+         {"p.bin"},
+         joined("A\n", "B\n")},
+        {"\"$CONVERT\" screen b.bmp /dev/stdout | cat > piped.bin", {"piped.bin"}, joined("", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(20);
+            if (::chdir(dir_.c_str()) != 0 || ::setenv("CONVERT", TAMVERO_CONVERT_EXE, 1) != 0)
+                ::_exit(126);
+            ::execl("/bin/sh", "sh", "-c", c.script, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (const std::string& file : c.files)
+            EXPECT_EQ(ReadAll(Path(file)), c.expected) << file;
+    }
+    // A socket behind standard output (a service's, an inetd's) takes the bytes.
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const ProgramRun run = RunProgram({"screen", bmp, "/dev/stdout"}, -1, ends[1]);
+    ::close(ends[1]);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadToEnd(ends[0]), picture);
+    ::close(ends[0]);
 }
 
 // A write that fails is reported like any other, never the end of the
