@@ -62,8 +62,9 @@ void AddMenuKey(QMenuBar* bar, QWidget* window, QMenu* menu, const char* name,
 QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)
 {
     // New, Import, Save as, Exit and About, and the File and Help menus, have
-    // plain captions: no shortcut key, no underlined letter. The added
-    // entries and menus have both, as Qt programs do.
+    // plain captions: no underlined letter, and no shortcut key but Save as's
+    // standard one, which goes with the added Save. The added entries and
+    // menus have both, as Qt programs do.
     QMenu* file = AddMenu(bar, "File1", QStringLiteral("File"));
     AddEntry(file, "New1", QStringLiteral("New"), commands.newDocument);
     AddEntry(file, "OpenPhoneFile1", QStringLiteral("&Open..."), commands.openPhoneFile)
@@ -71,7 +72,14 @@ QMenu* AddFileMenu(QMenuBar* bar, QWidget* window, const FileCommands& commands)
     AddEntry(file, "Open1", QStringLiteral("Import"), commands.import);
     AddEntry(file, "ImportPicture1", QStringLiteral("Import &picture..."), commands.importPicture)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    AddEntry(file, "Saveas1", QStringLiteral("Save as"), commands.saveAs);
+    AddEntry(file, "Save1", QStringLiteral("&Save"), commands.save)
+        ->setShortcut(QKeySequence::Save);
+    // The platform's Save as key; Windows' key scheme has none, and there
+    // Ctrl+Shift+S is the one users know.
+    QList<QKeySequence> saveAs = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (saveAs.isEmpty())
+        saveAs = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)};
+    AddEntry(file, "Saveas1", QStringLiteral("Save as"), commands.saveAs)->setShortcuts(saveAs);
     AddEntry(file, "Export1", QStringLiteral("&Export..."), commands.exportPicture);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     AddEntry(file, "Exit1", QStringLiteral("Exit"), commands.exit);

@@ -16,6 +16,7 @@ struct FileCommands {
     Command openPhoneFile;
     Command import;
     Command importPicture;
+    Command save;
     Command saveAs;
     Command exportPicture;
     Command exit;

@@ -19,14 +19,18 @@
 #include "Unit2.h"
 #include "Views.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -107,6 +111,15 @@ TForm1::TForm1(QWidget* parent)
     centralWidget()->setFixedSize(kClientSize);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    // Logging out or shutting down: Qt asks here, not through a close.
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) {
+            if (!CommitUnsavedWork(manager.allowsInteraction()))
+                manager.cancel();
+        },
+        Qt::DirectConnection);
 
     FormCreate();
 }
@@ -213,7 +226,8 @@ void TForm1::BuildMenu()
     AddFileMenu(menuBar(), this,
                 {[this] { New1Click(); }, [this] { OpenPhoneFile1Click(); },
                  [this] { Open1Click(); }, [this] { ImportPicture1Click(); },
-                 [this] { Saveas1Click(); }, [this] { Export1Click(); }, [this] { Exit1Click(); }});
+                 [this] { Save1Click(); }, [this] { Saveas1Click(); }, [this] { Export1Click(); },
+                 [this] { Exit1Click(); }});
     AddEditMenu(menuBar(), undoGroup_,
                 {[this] { Undo1Click(); }, [this] { Redo1Click(); }, [this] { Copy1Click(); },
                  [this] { Paste1Click(); }});
@@ -372,7 +386,9 @@ void TForm1::TabSheetShow(int page)
 void TForm1::New1Click()
 {
     RunCommand(this, [this] {
-        ChangeDocument(ActiveKind(), QStringLiteral("New"), tamvero::ResetDocument);
+        const DocumentKind kind = ActiveKind();
+        ChangeDocument(kind, QStringLiteral("New"), tamvero::ResetDocument);
+        MarkSaved(kind, QString());  // a new picture: nothing to lose, no file yet
     });
 }
 
@@ -384,7 +400,7 @@ void TForm1::OpenPhoneFile1Click()
             return;
         const tamvero::OpenedFile opened = tamvero::ReadOpenedFile(Utf8FileName(*fileName));
         if (opened.phoneFile)
-            OpenPhoneFile(*opened.phoneFile);
+            OpenPhoneFile(*opened.phoneFile, *fileName);
         else
             OpenPicture(*opened.picture);
     });
@@ -402,10 +418,13 @@ void TForm1::OpenPicture(const tamvero::OneBitPicture& picture)
     ChangeDocument(kind, stepName, [&picture](PhoneDocument& document) {
         tamvero::PlacePicture(document, picture);
     });
+    // Kept in its own file, but not in a phone file that Save could write
+    // back to.
+    MarkSaved(kind, QString());
 }
 
 // Read and recognised before this: a refused file changes nothing.
-void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file)
+void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file, const QString& fileName)
 {
     PageControl1->setCurrentIndex(tamvero::KindIndex(file.kind));
     int frameCount = 0;
@@ -414,6 +433,7 @@ void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file)
     });
     if (FrameCountBox* box = frameCountBoxes_[Index(file.kind)])
         box->setValue(frameCount);
+    MarkSaved(file.kind, fileName);
 }
 
 void TForm1::Copy1Click()
@@ -465,7 +485,7 @@ void TForm1::OpenDroppedFile(const QString& fileName)
             // Not a phone file: a picture, or Import's message follows. A
             // file that cannot be read says so, as the converter does.
             if (const auto file = tamvero::ProbePhoneFile(name)) {
-                OpenPhoneFile(*file);
+                OpenPhoneFile(*file, fileName);
                 return;
             }
             // The phone-logo formats open as Open opens them; a PNG only
@@ -627,21 +647,135 @@ void TForm1::Export1Click()
     });
 }
 
-void TForm1::Saveas1Click()
+void TForm1::Save1Click()
 {
-    RunCommand(this, [this] {
-        const DocumentKind kind = ActiveKind();
-        const std::optional<QString> fileName = saveDialogs_[Index(kind)].Run();
-        if (!fileName)
-            return;  // dismissed: nothing is written
-        // Read after the dialog: a count still being typed counts as it stands.
-        const FrameCountBox* box = frameCountBoxes_[Index(kind)];
-        const int frameCount = box != nullptr ? box->FrameCount() : 0;
-        tamvero::WritePhoneFile(DocumentOf(kind), Utf8FileName(*fileName), frameCount);
-    });
+    RunCommand(this, [this] { SavePage(ActiveKind()); });
 }
 
-// No close query: the window closes, and with the last window the program ends.
+void TForm1::Saveas1Click()
+{
+    RunCommand(this, [this] { SavePageAs(ActiveKind()); });
+}
+
+bool TForm1::SavePage(DocumentKind kind)
+{
+    const QString fileName = pageFiles_[Index(kind)];
+    if (fileName.isEmpty())
+        return SavePageAs(kind);
+    WritePage(kind, fileName);
+    return true;
+}
+
+bool TForm1::SavePageAs(DocumentKind kind)
+{
+    const std::optional<QString> fileName = saveDialogs_[Index(kind)].Run();
+    if (!fileName)
+        return false;  // dismissed: nothing is written
+    WritePage(kind, *fileName);
+    return true;
+}
+
+void TForm1::WritePage(DocumentKind kind, const QString& fileName)
+{
+    FinishStroke();  // a stroke still held is part of what is saved
+    // Read now: a count still being typed counts as it stands.
+    const FrameCountBox* box = frameCountBoxes_[Index(kind)];
+    const int frameCount = box != nullptr ? box->FrameCount() : 0;
+    tamvero::WritePhoneFile(DocumentOf(kind), Utf8FileName(fileName), frameCount);
+    MarkSaved(kind, fileName);
+}
+
+void TForm1::MarkSaved(DocumentKind kind, const QString& fileName)
+{
+    pageFiles_[Index(kind)] = fileName;
+    histories_[Index(kind)]->setClean();
+}
+
+std::vector<DocumentKind> TForm1::ChangedPages() const
+{
+    std::vector<DocumentKind> changed;
+    for (DocumentKind kind : tamvero::kAllKinds)
+        if (!histories_[Index(kind)]->isClean() || (stroke_ && stroke_->kind == kind))
+            changed.push_back(kind);
+    return changed;
+}
+
+bool TForm1::ConfirmLosingChanges(bool forSessionEnd)
+{
+    FinishStroke();
+    const std::vector<DocumentKind> changed = ChangedPages();
+    if (changed.empty())
+        return true;
+    QStringList captions;
+    for (DocumentKind kind : changed)
+        captions << QStringLiteral("\u201C%1\u201D")
+                        .arg(PageControl1->tabText(tamvero::KindIndex(kind)));
+    QString pages = captions.takeLast();
+    if (!captions.isEmpty())
+        pages = captions.join(QStringLiteral(", ")) + QStringLiteral(" and ") + pages;
+    QMessageBox question(QMessageBox::Warning, kApplicationTitle,
+                         QStringLiteral("Save the changes to %1 before closing?").arg(pages),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setObjectName(QStringLiteral("CloseQuestion"));
+    question.setInformativeText(QStringLiteral("If you don't save, the changes are lost."));
+    question.setDefaultButton(QMessageBox::Save);
+    question.setEscapeButton(QMessageBox::Cancel);
+    const int answer = question.exec();
+    if (answer == QMessageBox::Discard) {
+        if (forSessionEnd)
+            discardedAt_ = HistoryPlaces();
+        return true;
+    }
+    if (answer != QMessageBox::Save)
+        return false;  // Cancel, Escape, the box's own close
+    for (DocumentKind kind : changed) {
+        // The page whose dialog may come up is the one shown.
+        PageControl1->setCurrentIndex(tamvero::KindIndex(kind));
+        bool saved = false;
+        RunCommand(this, [&] { saved = SavePage(kind); });
+        if (!saved)
+            return false;  // a failed or dismissed save keeps everything open
+    }
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if ((discardedAt_ && *discardedAt_ == HistoryPlaces()) || ConfirmLosingChanges(false))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm1::CommitUnsavedWork(bool mayAsk)
+{
+    if (mayAsk)
+        return ConfirmLosingChanges(true);
+    // No question may be asked and the session will not wait: keep what can
+    // be kept without one, each changed page that has a file, as Save would.
+    // A failure can only be left unsaid: no box may come up.
+    FinishStroke();
+    for (DocumentKind kind : ChangedPages()) {
+        if (pageFiles_[Index(kind)].isEmpty())
+            continue;
+        try {
+            WritePage(kind, pageFiles_[Index(kind)]);
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}
+
+std::array<int, 4> TForm1::HistoryPlaces() const
+{
+    std::array<int, 4> places{};
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] = histories_[i]->index();
+    return places;
+}
+
+// The window closes through its close question (closeEvent); with the last
+// window the program ends.
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::About1Click()

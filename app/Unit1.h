@@ -38,6 +38,7 @@ class ActualSizeView;
 class FrameCountBox;
 class PictureView;
 class QAction;
+class QCloseEvent;
 class QTabWidget;
 class QUndoGroup;
 class QUndoStack;
@@ -86,8 +87,20 @@ public:
     // it does nothing.
     void OpenStartFile(const QStringList& arguments);
 
+    // The pages with changes since their last New, Open, save or the start
+    // (an undo back to that state counts as no change), in page order.
+    std::vector<tamvero::DocumentKind> ChangedPages() const;
+
+    // The end of the session: when `mayAsk`, the close question as for a
+    // close; otherwise each changed page that has a file is saved to it, as
+    // Save would. False when the user wants the session's end cancelled.
+    bool CommitUnsavedWork(bool mayAsk);
+
 protected:
     void changeEvent(QEvent* event) override;
+    // Asks before changes are lost; the window stays open when the user
+    // cancels or a save fails.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Handlers, named after their control and event.
@@ -97,6 +110,7 @@ private:
     void OpenPhoneFile1Click();
     void Open1Click();
     void ImportPicture1Click();
+    void Save1Click();
     void Saveas1Click();
     void Export1Click();
     void Exit1Click();
@@ -130,8 +144,9 @@ private:
     // Loads the file's top-left area into the kind's document; a failed load
     // throws before anything changes.
     void ImportBitmap(tamvero::DocumentKind kind, const QString& fileName);
-    // Shows the file's page and gives it the file's picture and frame count.
-    void OpenPhoneFile(const tamvero::PhoneFileContents& file);
+    // Shows the file's page and gives it the file's picture and frame count;
+    // the file becomes the page's, which Save writes to.
+    void OpenPhoneFile(const tamvero::PhoneFileContents& file, const QString& fileName);
     // Shows the page of the picture's size (else stays on the active page)
     // and places the picture there, top left, as one step.
     void OpenPicture(const tamvero::OneBitPicture& picture);
@@ -142,6 +157,18 @@ private:
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.
     void RecolourHandset();
+    // Save: the page's file, or Save as when it has none. True when written.
+    bool SavePage(tamvero::DocumentKind kind);
+    // Save as: the page's dialog, then the file. False when dismissed.
+    bool SavePageAs(tamvero::DocumentKind kind);
+    // Writes the page with the frame count of this moment; the file becomes
+    // the page's and the page counts as unchanged. Throws when it fails.
+    void WritePage(tamvero::DocumentKind kind, const QString& fileName);
+    // The page's document now matches `fileName` (empty: no file to save to).
+    void MarkSaved(tamvero::DocumentKind kind, const QString& fileName);
+    // The close question for the changed pages; true when the window may go.
+    bool ConfirmLosingChanges(bool forSessionEnd);
+    std::array<int, 4> HistoryPlaces() const;
     tamvero::Colour SelectedColour() const override;
     tamvero::PhoneDocument& DocumentOf(tamvero::DocumentKind kind);
 
@@ -159,6 +186,11 @@ private:
     std::optional<PageFileDialog> phoneFileDialog_;  // Open: one for all pages
     std::optional<PageFileDialog> pictureDialog_;    // Import picture: one for all pages
     std::optional<ExportDialog> exportDialog_;       // Export: one for all pages
+    // The file each page last came from or went to; empty for none.
+    std::array<QString, 4> pageFiles_;
+    // Each history's place when the user chose Discard at the session's end:
+    // a close that follows it, with nothing changed since, asks nothing more.
+    std::optional<std::array<int, 4>> discardedAt_;
 
     Toolbox* toolbox_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;

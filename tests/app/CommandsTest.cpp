@@ -124,8 +124,8 @@ private slots:
     void keyboardOpensTheFileMenu();
     void newResetsOnlyTheActivePage();
     void drawingSurvivesModalWindowsAndActivation();
-    void exitEndsAtOnce_data();
-    void exitEndsAtOnce();
+    void exitWithoutChangesEndsAtOnce_data();
+    void exitWithoutChangesEndsAtOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;  // a fresh folder for each test
@@ -251,9 +251,10 @@ void CommandsTest::texts()
     QVERIFY(label1->heightForWidth(label1->width()) > label1->fontMetrics().height());
     QVERIFY(label1->geometry().right() < Find(*window, "menucadrs")->x() - 1);
 
-    // The menu: New, Import, Save as, Exit and About without shortcut keys or
-    // underlined letters; the added entries with a letter for Alt and the
-    // menu, Open, Undo and Redo with the platform's shortcuts.
+    // The menu: New, Import, Save as, Exit and About without underlined
+    // letters, and without shortcut keys but Save as's; the added entries
+    // with a letter for Alt and the menu, Open, Save, Undo and Redo with the
+    // platform's shortcuts.
     const auto entries = [&](const char* menu) {
         QStringList texts;
         for (QAction* action : Find<QMenu>(*window, menu)->actions()) {
@@ -266,7 +267,7 @@ void CommandsTest::texts()
     };
     QCOMPARE(entries("File1"),
              (QStringList{"New", "&Open... Ctrl+O", "Import", "Import &picture... Ctrl+I",
-                          "Save as", "&Export...", "-", "Exit"}));
+                          "&Save Ctrl+S", "Save as Ctrl+Shift+S", "&Export...", "-", "Exit"}));
     QCOMPARE(entries("Edit1"), (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z Ctrl+Y", "-",
                                             "&Copy Ctrl+C", "&Paste Ctrl+V"}));
     QCOMPARE(entries("Tools1"),
@@ -722,19 +723,21 @@ void CommandsTest::drawingSurvivesModalWindowsAndActivation()
     QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), (QList<QPoint>{{1, 2}}));
 }
 
-void CommandsTest::exitEndsAtOnce_data()
+void CommandsTest::exitWithoutChangesEndsAtOnce_data()
 {
     QTest::addColumn<bool>("fromMenu");
     QTest::newRow("File, Exit") << true;
     QTest::newRow("title bar") << false;
 }
 
-// No question and nothing written, even after unsaved drawing.
-void CommandsTest::exitEndsAtOnce()
+// No question and nothing written when nothing is unsaved; drawing that was
+// not saved is asked about (SavingTest).
+void CommandsTest::exitWithoutChangesEndsAtOnce()
 {
     QFETCH(bool, fromMenu);
     const auto window = StartWindow();
     Click(Find(*window, "pic"), {7, 12});
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     if (fromMenu)
         ChooseMenu(*window, "File1", "Exit1");
     else
