@@ -217,6 +217,7 @@ struct BlockArray {
     JDIMENSION blocksPerRow = 0;
     JDIMENSION rows = 0;
     JDIMENSION maxAccess = 0;
+    boolean preZero = FALSE;
     JDIMENSION keepFirst = 0;  // block rows kept whole: keepFirst .. keepEnd - 1
     JDIMENSION keepEnd = 0;
     bool dcOnly = false;      // the DC coefficient of the kept rows, nothing of the others
@@ -224,13 +225,23 @@ struct BlockArray {
     std::vector<JCOEF> dc;    // kept rows, when dcOnly
     // Every other row, unless dcOnly: which coefficients are not 0.
     std::vector<std::uint64_t> nonzero;
-    std::vector<JCOEF> window;  // the rows of the last access not in `full`
-    std::vector<JBLOCKROW> pointers;
-    JDIMENSION windowFirst = 0;
-    JDIMENSION windowRows = 0;
-    bool windowWritable = false;
+    // A pointer for every row of the array and `pad` rows beyond each end,
+    // valid at all times (libjpeg's own arrays point at every row too, and
+    // its block smoothing reads rows it did not ask for): a kept row in
+    // place, a row of the last access in `window`, any other the spare row.
+    JDIMENSION pad = 0;
+    std::vector<JBLOCKROW> rowPointers;
+    std::vector<JCOEF> spare;     // one row of blocks
+    std::vector<JCOEF> window;    // the rows served by the last access not in `full`
+    JDIMENSION servedFirst = 0;   // rows pointing into the window: servedFirst ..
+    JDIMENSION servedEnd = 0;     //   servedEnd - 1
+    JDIMENSION writtenFirst = 0;  // rows the last writable access asked for
+    JDIMENSION writtenEnd = 0;
+    bool spareDirty = false;             // a writable access may have written the spare row
+    jvirt_barray_ptr libjpeg = nullptr;  // libjpeg's own array in its place (see RealizeBlocks)
 
     bool Kept(JDIMENSION row) const { return row >= keepFirst && row < keepEnd; }
+    bool InPlace(JDIMENSION row) const { return Kept(row) && !dcOnly; }
 };
 
 struct Decoder {
@@ -251,7 +262,12 @@ struct Decoder {
     int wantedFirst = 0, wantedEnd = 0;  // output rows the sink wants
     bool dcOnly = false;                 // at 1/8, with the AC scans passed over
     int reduction = 1;
+    // libjpeg's own virtual arrays, for a file the store does not fit.
+    jvirt_barray_ptr (*requestLibjpegArray)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION,
+                                            JDIMENSION) = nullptr;
     void (*realizeLibjpegArrays)(j_common_ptr) = nullptr;
+    JBLOCKARRAY (*accessLibjpegArray)
+    (j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
 
     // jpeg_create_decompress zeroes all but `err` and `client_data`, and
     // jpeg_destroy_decompress of a zeroed struct does nothing.
@@ -406,13 +422,20 @@ void Monitor(j_common_ptr common)
 // three replace its virtual block arrays with a store that keeps what the
 // output uses:
 // - every coefficient of the block rows the wanted rows come from, and two
-//   MCU rows beyond them (the upsampling's and the decoder's context rows);
-//   at 1/8, where the AC scans are passed over, only their DC coefficient;
+//   MCU rows beyond them (the upsampling's and the block smoothing's context
+//   rows); at 1/8, where the AC scans are passed over, only their DC
+//   coefficient;
 // - of every other block only which coefficients are not zero: an AC
 //   refinement scan reads a correction bit for each of them, so the parsing
 //   of the rest of the scan depends on it (the values do not). Such rows
 //   come out wrong, and the sink does not get them. At 1/8 nothing: the DC
 //   scans' parsing does not depend on what came before.
+// No API promises the order or the extent of libjpeg's calls, so the store
+// relies on little: every row of an array has a valid pointer at every
+// moment, a read serves kept rows beyond the rows asked for (libjpeg-turbo
+// 2.1's block smoothing reads a row of blocks past its access at the second
+// MCU row), and an array of a shape the store was not made for is left to
+// libjpeg's own memory manager, within the same memory bound.
 constexpr JCOEF kNotZero = 1 << 14;  // above every bit a refinement scan adds
 
 template <class Call>
@@ -429,24 +452,27 @@ void Unthrown(Decoder& d, const Call& call)
         Fail(d, Failure::Thrown);
 }
 
-JCOEF* WindowRow(BlockArray& a, JDIMENSION i)
+std::size_t RowCoefficients(const BlockArray& a)
 {
-    return a.window.data() + static_cast<std::size_t>(i) * a.blocksPerRow * DCTSIZE2;
+    return static_cast<std::size_t>(a.blocksPerRow) * DCTSIZE2;
 }
+
+JCOEF* WindowRow(BlockArray& a, JDIMENSION row)
+{
+    return a.window.data() + static_cast<std::size_t>(row - a.servedFirst) * RowCoefficients(a);
+}
+
+JBLOCKROW& PointerOf(BlockArray& a, JDIMENSION row) { return a.rowPointers[a.pad + row]; }
 
 // What the last writable access changed, back into the store.
 void Flush(BlockArray& a)
 {
-    if (!a.windowWritable)
-        return;
-    a.windowWritable = false;
-    for (JDIMENSION i = 0; i < a.windowRows; ++i) {
-        const JDIMENSION row = a.windowFirst + i;
-        if (a.Kept(row) && !a.dcOnly)
+    for (JDIMENSION row = a.writtenFirst; row < a.writtenEnd; ++row) {
+        if (a.InPlace(row))
             continue;  // accessed in place
         if (!a.Kept(row) && a.dcOnly)
             continue;  // nothing of it is kept
-        const JCOEF* blocks = WindowRow(a, i);
+        const JCOEF* blocks = WindowRow(a, row);
         if (a.Kept(row)) {
             JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
             for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
@@ -461,9 +487,10 @@ void Flush(BlockArray& a)
             masks[b] = mask;
         }
     }
+    a.writtenFirst = a.writtenEnd = 0;
 }
 
-jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean, JDIMENSION blocksPerRow,
+jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean preZero, JDIMENSION blocksPerRow,
                                JDIMENSION rows, JDIMENSION maxAccess)
 {
     Decoder& d = Of(common);
@@ -480,6 +507,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean, JDIMENSION blo
     a.blocksPerRow = blocksPerRow;
     a.rows = rows;
     a.maxAccess = maxAccess;
+    a.preZero = preZero;
     a.dcOnly = d.dcOnly;
     if (d.wantedFirst < d.wantedEnd) {
         // Picture row y lies in block row y * v / (8 * vmax) of the component.
@@ -496,22 +524,54 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean, JDIMENSION blo
     return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
+// Whether the arrays are those the store was made for: one a component, in
+// order, each the component's blocks padded to whole MCUs, accessed by MCU
+// rows (with two more on each side for block smoothing).
+bool StoreFits(const Decoder& d)
+{
+    const jpeg_decompress_struct& cinfo = d.cinfo;
+    if (d.arrays.size() != static_cast<std::size_t>(cinfo.num_components))
+        return false;
+    for (std::size_t ci = 0; ci < d.arrays.size(); ++ci) {
+        const BlockArray& a = *d.arrays[ci];
+        const jpeg_component_info& component = cinfo.comp_info[ci];
+        const auto h = static_cast<JDIMENSION>(component.h_samp_factor);
+        const auto v = static_cast<JDIMENSION>(component.v_samp_factor);
+        if (!a.preZero || a.blocksPerRow != (component.width_in_blocks + h - 1) / h * h ||
+            a.rows != (component.height_in_blocks + v - 1) / v * v ||
+            (a.maxAccess != v && a.maxAccess != 3 * v && a.maxAccess != 5 * v))
+            return false;
+    }
+    return true;
+}
+
 void RealizeBlocks(j_common_ptr common)
 {
     Decoder& d = Of(common);
-    d.realizeLibjpegArrays(common);
-    Unthrown(d, [&] {
-        std::uint64_t bytes = 0;
+    const bool fits = StoreFits(d);
+    std::uint64_t bytes = 0;
+    for (const auto& array : d.arrays) {
+        const BlockArray& a = *array;
+        const std::uint64_t all = std::uint64_t{a.rows} * a.blocksPerRow;
+        const std::uint64_t kept = std::uint64_t{a.keepEnd - a.keepFirst} * a.blocksPerRow;
+        bytes += !fits ? all * sizeof(JBLOCK)
+                 : a.dcOnly
+                     ? kept * sizeof(JCOEF)
+                     : kept * sizeof(JBLOCK) + (kept < all ? all * sizeof(std::uint64_t) : 0);
+    }
+    if (bytes > kMaxCoefficientBytes)
+        Unthrown(d, [&] { d.input->TooLarge(); });
+    if (!fits) {
         for (const auto& array : d.arrays) {
-            const BlockArray& a = *array;
-            const std::uint64_t all = std::uint64_t{a.rows} * a.blocksPerRow;
-            const std::uint64_t kept = std::uint64_t{a.keepEnd - a.keepFirst} * a.blocksPerRow;
-            bytes += a.dcOnly
-                         ? kept * sizeof(JCOEF)
-                         : kept * sizeof(JBLOCK) + (kept < all ? all * sizeof(std::uint64_t) : 0);
+            BlockArray& a = *array;
+            a.libjpeg = d.requestLibjpegArray(common, JPOOL_IMAGE, a.preZero, a.blocksPerRow,
+                                              a.rows, a.maxAccess);
         }
-        if (bytes > kMaxCoefficientBytes)
-            d.input->TooLarge();
+    }
+    d.realizeLibjpegArrays(common);
+    if (!fits)
+        return;
+    Unthrown(d, [&] {
         for (const auto& array : d.arrays) {
             BlockArray& a = *array;
             const std::size_t kept =
@@ -522,29 +582,59 @@ void RealizeBlocks(j_common_ptr common)
                 a.full.assign(kept * DCTSIZE2, 0);
             if (!a.dcOnly && kept < static_cast<std::size_t>(a.rows) * a.blocksPerRow)
                 a.nonzero.assign(static_cast<std::size_t>(a.rows) * a.blocksPerRow, 0);
-            a.window.assign(static_cast<std::size_t>(a.maxAccess) * a.blocksPerRow * DCTSIZE2, 0);
-            a.pointers.assign(a.maxAccess, nullptr);
+            // A read may be served maxAccess rows beyond it on each side.
+            a.pad = a.maxAccess;
+            a.window.assign(3 * static_cast<std::size_t>(a.maxAccess) * RowCoefficients(a), 0);
+            a.spare.assign(RowCoefficients(a), 0);
+            a.rowPointers.assign(static_cast<std::size_t>(a.rows) + 2 * a.pad,
+                                 reinterpret_cast<JBLOCKROW>(a.spare.data()));
+            for (JDIMENSION row = a.keepFirst; row < a.keepEnd && !a.dcOnly; ++row)
+                PointerOf(a, row) = reinterpret_cast<JBLOCKROW>(
+                    a.full.data() +
+                    static_cast<std::size_t>(row - a.keepFirst) * RowCoefficients(a));
         }
     });
 }
 
+// An access: the rows asked for (and, for a read, the kept rows up to
+// maxAccess beyond them) pointed at their coefficients. A kept row is
+// always in place; any other is made in the window from what the store
+// keeps of it, and for a write taken back at the next access. A read of a
+// row neither kept nor asked for gets zeros: its output is not delivered.
 JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSION first,
                          JDIMENSION count, boolean writable)
 {
     BlockArray& a = *reinterpret_cast<BlockArray*>(pointer);
+    Decoder& d = Of(common);
+    if (a.libjpeg)
+        return d.accessLibjpegArray(common, a.libjpeg, first, count, writable);
     if (count > a.maxAccess || first > a.rows || count > a.rows - first)
-        Fail(Of(common), Failure::Damaged);
+        Fail(d, Failure::Damaged);
     Flush(a);
-    for (JDIMENSION i = 0; i < count; ++i) {
-        const JDIMENSION row = first + i;
-        if (a.Kept(row) && !a.dcOnly) {
-            a.pointers[i] = reinterpret_cast<JBLOCKROW>(
-                a.full.data() +
-                static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow * DCTSIZE2);
+    for (JDIMENSION row = a.servedFirst; row < a.servedEnd; ++row)
+        if (!a.InPlace(row))
+            PointerOf(a, row) = reinterpret_cast<JBLOCKROW>(a.spare.data());
+    if (writable) {
+        a.servedFirst = first;
+        a.servedEnd = first + count;
+        a.writtenFirst = first;
+        a.writtenEnd = first + count;
+        a.spareDirty = true;
+    } else {
+        a.servedFirst = first - std::min(first, a.maxAccess);
+        a.servedEnd = first + count + std::min(a.maxAccess, a.rows - first - count);
+        if (a.spareDirty)
+            std::fill(a.spare.begin(), a.spare.end(), JCOEF{0});
+        a.spareDirty = false;
+    }
+    for (JDIMENSION row = a.servedFirst; row < a.servedEnd; ++row) {
+        if (a.InPlace(row))
             continue;
-        }
-        JCOEF* blocks = WindowRow(a, i);
-        std::fill_n(blocks, static_cast<std::size_t>(a.blocksPerRow) * DCTSIZE2, JCOEF{0});
+        const bool asked = row >= first && row - first < count;
+        if (!a.Kept(row) && !(writable && asked))
+            continue;  // the spare row, zeros
+        JCOEF* blocks = WindowRow(a, row);
+        std::fill_n(blocks, RowCoefficients(a), JCOEF{0});
         if (a.Kept(row)) {
             const JCOEF* dc =
                 a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
@@ -558,12 +648,9 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSI
                     blocks[static_cast<std::size_t>(b) * DCTSIZE2 +
                            static_cast<std::size_t>(std::countr_zero(mask))] = kNotZero;
         }
-        a.pointers[i] = reinterpret_cast<JBLOCKROW>(blocks);
+        PointerOf(a, row) = reinterpret_cast<JBLOCKROW>(blocks);
     }
-    a.windowFirst = first;
-    a.windowRows = count;
-    a.windowWritable = writable != 0;
-    return a.pointers.data();
+    return a.rowPointers.data() + a.pad + first;
 }
 
 // Before jpeg_start_decompress of a progressive file: the output rows the
@@ -577,7 +664,9 @@ void UseCoefficientStore(Decoder& d, const RowSink& sink, int reduction)
     d.wantedFirst = wanted.begin;
     d.wantedEnd = wanted.end;
     d.reduction = reduction;
+    d.requestLibjpegArray = cinfo.mem->request_virt_barray;
     d.realizeLibjpegArrays = cinfo.mem->realize_virt_arrays;
+    d.accessLibjpegArray = cinfo.mem->access_virt_barray;
     cinfo.mem->request_virt_barray = RequestBlocks;
     cinfo.mem->realize_virt_arrays = RealizeBlocks;
     cinfo.mem->access_virt_barray = AccessBlocks;

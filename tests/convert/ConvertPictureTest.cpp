@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QImageWriter>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -102,10 +101,14 @@ TEST(PictureOptions, ZoomAndOffsetAreReadAndChecked)
     EXPECT_EQ(parsed.request->zoomPercent, 250);
     EXPECT_EQ(parsed.request->offsetX, -7);
     EXPECT_EQ(parsed.request->offsetY, 12);
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--zoom", "9"}, {"--zoom", "1601"}, {"--zoom", "1e2"},
-          {"--offset", "3"}, {"--offset", "3,"}, {"--offset", ",3"}, {"--offset", "1,2,3"},
-          {"--offset", "10001,0"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--zoom", "9"},
+                                                {"--zoom", "1601"},
+                                                {"--zoom", "1e2"},
+                                                {"--offset", "3"},
+                                                {"--offset", "3,"},
+                                                {"--offset", ",3"},
+                                                {"--offset", "1,2,3"},
+                                                {"--offset", "10001,0"}}) {
         std::vector<std::string> args = bad;
         args.insert(args.end(), {"screen", "in.jpg", "out"});
         EXPECT_FALSE(ParseConvertArgs(args).request) << bad[0] << " " << bad[1];
@@ -261,10 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Page column u shows picture column 56 + u - 10.
         PlacementCase{"FillMovedRight", {"--fit", "fill", "--offset", "10,0"}, 0, 0, 65, 63},
         // u shows 79 + u / 2: black up to u = 65.
-        PlacementCase{"FillZoomedMoved", {"--fit", "fill", "--zoom", "200", "--offset", "10,0"},
-                      0, 0, 65, 63},
+        PlacementCase{"FillZoomedMoved",
+                      {"--fit", "fill", "--zoom", "200", "--offset", "10,0"},
+                      0,
+                      0,
+                      65,
+                      63},
         // u shows u + 100, row v shows v - 10 (rows 0 to 9 off the picture).
-        PlacementCase{"ActualMovedUpLeft", {"--fit", "actual", "--offset", "-100,10"}, 0, 10, 11, 63},
+        PlacementCase{
+            "ActualMovedUpLeft", {"--fit", "actual", "--offset", "-100,10"}, 0, 10, 11, 63},
         // Half of Inside's size about the centre: columns 28 to 83, rows 24
         // to 39, the left half of it black.
         PlacementCase{"InsideHalved", {"--fit", "inside", "--zoom", "50"}, 28, 24, 55, 39}),
@@ -446,6 +454,35 @@ TEST_F(ConvertPicture, TheProgramReportsWhatTheDecodersFind)
             EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
             EXPECT_EQ(output, c.output);
         }
+    }
+}
+
+// A progressive JPEG whose successive approximation is never refined
+// (cjpeg -scans "0: 0 0 0 1; 0: 1 63 0 1;"), which libjpeg decodes with
+// block smoothing: the program converts it at every fit as it converts
+// djpeg's decode of it (read by QtGui, written as a BMP).
+TEST_F(ConvertPicture, UnrefinedProgressiveJpegAsItsDecode)
+{
+    const std::string jpeg = std::string(TAMVERO_CODEC_DATA) + "/unrefined.jpg";
+    const QImage decoded(
+        QString::fromStdString(std::string(TAMVERO_CODEC_DATA) + "/unrefined.pgm"));
+    ASSERT_FALSE(decoded.isNull());
+    const std::string bmp = Save(decoded, "decoded.bmp");
+    for (const std::string fit : {"inside", "fill", "actual"}) {
+        SCOPED_TRACE(fit);
+        std::string pages[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string out = Path("out" + std::to_string(i) + ".scr");
+            const auto [status, output] =
+                RunCommand("'" TAMVERO_CONVERT_EXE "' --fit " + fit + " screen '" +
+                           (i == 0 ? jpeg : bmp) + "' '" + out + "' 2>&1");
+            ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+            ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+            std::ifstream in(out, std::ios::binary);
+            pages[i].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_FALSE(pages[0].empty());
+        EXPECT_EQ(pages[0], pages[1]);
     }
 }
 

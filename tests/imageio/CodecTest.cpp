@@ -523,6 +523,111 @@ INSTANTIATE_TEST_SUITE_P(
                              kEighthChromaTolerance}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
+// Scan scripts (cjpeg -scans) that leave the last bits of some AC terms
+// unsent, so that libjpeg smooths the blocks while it decodes (it makes up
+// low AC terms from the neighbours' DC); with splits of the spectrum and
+// refinements in either order. Each is djpeg's at 1/1, 1/2 and 1/4, whole
+// and in a band of a tall picture, and at 1/8 as its DC scans give it.
+struct ScanScriptCase {
+    const char* name;
+    const char* cjpegOptions;
+    int channels;
+    const char* script;
+    int eighthTolerance = 0;
+};
+
+class JpegScanScript : public CodecTest, public testing::WithParamInterface<ScanScriptCase> {
+protected:
+    void SetUp() override
+    {
+        CodecTest::SetUp();
+        if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+            GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    }
+
+    fs::path Encode(int width, int height)
+    {
+        const ScanScriptCase& c = GetParam();
+        WritePpm(Path("source.pnm"), Pattern(width, height, c.channels));
+        const std::string script = c.script;
+        scratch::WriteRaw(Path("scans.txt"), Bytes(script.begin(), script.end()));
+        const fs::path jpeg = Path("picture.jpg");
+        Shell(std::string("cjpeg -quality 90 ") + c.cjpegOptions + " -scans " +
+              Path("scans.txt").string() + " -outfile " + jpeg.string() + " " +
+              Path("source.pnm").string());
+        return jpeg;
+    }
+
+    Image Reference(const fs::path& jpeg, int reduction)
+    {
+        const fs::path out = Path("reference-" + std::to_string(reduction) + ".pnm");
+        Shell("djpeg -scale 1/" + std::to_string(reduction) + " -pnm -outfile " + out.string() +
+              " " + jpeg.string());
+        return ReadPnm(out);
+    }
+};
+
+TEST_P(JpegScanScript, IsDjpegsAtEveryScale)
+{
+    const fs::path jpeg = Encode(77, 45);
+    for (const int reduction : {1, 2, 4, 8}) {
+        SCOPED_TRACE(reduction);
+        const CollectingSink sink = DecodeFile(jpeg, DecodeJpeg, reduction);
+        ASSERT_EQ(sink.reduction, reduction);
+        const Image reference = Reference(jpeg, reduction);
+        ASSERT_EQ(sink.image.width, reference.width);
+        ASSERT_EQ(sink.image.height, reference.height);
+        EXPECT_LE(MaxDifference(sink.image, reference),
+                  reduction == 8 ? GetParam().eighthTolerance : 0);
+    }
+}
+
+// In a band of a tall picture most rows of blocks are not kept whole; the
+// band starts at the second MCU row (where libjpeg reads past its access),
+// in the middle and at the last rows.
+TEST_P(JpegScanScript, BandIsDjpegsAtEveryScale)
+{
+    const fs::path jpeg = Encode(61, 300);
+    for (const int reduction : {1, 2, 4}) {
+        const Image reference = Reference(jpeg, reduction);
+        const std::size_t rowBytes = static_cast<std::size_t>(reference.width * reference.channels);
+        for (const auto [top, rows] :
+             {std::array{16, 9}, std::array{131, 20}, std::array{290, 10}}) {
+            SCOPED_TRACE(testing::Message() << "1/" << reduction << ", from row " << top);
+            const int first = top / reduction;
+            const int count = std::max(1, rows / reduction);
+            const DecodeControl control;
+            FileDecodeInput input(jpeg.string(), control);
+            BandSink sink(first, count, reduction);
+            DecodeJpeg(input, sink);
+            ASSERT_EQ(sink.image.bytes.size(), reference.bytes.size());
+            const auto from =
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * rowBytes);
+            const auto to =
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first + count) * rowBytes);
+            EXPECT_TRUE(std::equal(sink.image.bytes.begin() + from, sink.image.bytes.begin() + to,
+                                   reference.bytes.begin() + from));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, JpegScanScript,
+    testing::Values(ScanScriptCase{"GreyNeverRefined", "-grayscale", 1,
+                                   "0: 0 0 0 1;\n0: 1 63 0 1;\n"},
+                    ScanScriptCase{"GreyLowBandNeverRefined", "-grayscale", 1,
+                                   "0: 0 0 0 0;\n0: 1 5 0 2;\n0: 6 63 0 0;\n0: 1 5 2 1;\n"},
+                    ScanScriptCase{"Colour420NeverRefined", "-sample 2x2", 3,
+                                   "0 1 2: 0 0 0 1;\n0: 1 63 0 1;\n1: 1 63 0 1;\n2: 1 63 0 1;\n",
+                                   kEighthChromaTolerance},
+                    ScanScriptCase{"Colour440LumaNeverRefined", "-sample 1x2", 3,
+                                   "0 1 2: 0 0 0 0;\n0: 1 63 0 2;\n1: 1 63 0 0;\n2: 1 63 0 0;\n"
+                                   "0: 1 63 2 1;\n"},
+                    ScanScriptCase{"Colour422DcRefinedLast", "-sample 2x1", 3,
+                                   "0 1 2: 0 0 0 2;\n1: 1 63 0 1;\n2: 1 63 0 1;\n0: 1 63 0 1;\n"
+                                   "0 1 2: 0 0 2 1;\n"}),
+    [](const testing::TestParamInfo<ScanScriptCase>& param) { return param.param.name; });
+
 // An APP1 segment holding an EXIF block whose first directory has the
 // orientation entry, in either byte order.
 Bytes ExifSegment(unsigned orientation, bool littleEndian, unsigned type = 3)
@@ -1028,6 +1133,12 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"ProgressiveJpeg", "progressive.jpg", DecodeJpeg, 1, "progressive.ppm"},
         FixtureCase{"ProgressiveJpegEighth", "progressive.jpg", DecodeJpeg, 8,
                     "progressive-eighth.ppm", kEighthChromaTolerance},
+        // Its successive approximation never refined: libjpeg smooths the
+        // blocks and reads one row of blocks past what it asked the store for.
+        FixtureCase{"UnrefinedJpeg", "unrefined.jpg", DecodeJpeg, 1, "unrefined.pgm"},
+        FixtureCase{"UnrefinedJpegHalf", "unrefined.jpg", DecodeJpeg, 2, "unrefined-half.pgm"},
+        FixtureCase{"UnrefinedJpegQuarter", "unrefined.jpg", DecodeJpeg, 4,
+                    "unrefined-quarter.pgm"},
         FixtureCase{"InterlacedGifOnALargerScreen", "screen.gif", DecodeGif, 1, "screen.ppm"}),
     [](const testing::TestParamInfo<FixtureCase>& param) { return param.param.name; });
 
