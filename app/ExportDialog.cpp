@@ -5,10 +5,14 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +53,32 @@ std::optional<OneBitFormat> FormatOfFilter(const QString& filter)
             return format;
     return std::nullopt;
 }
+
+// A field of a few digits. Its text is selected whenever it takes the focus,
+// so that what is typed replaces what was offered rather than being refused
+// at the end of a full field.
+class DigitsEdit : public QLineEdit {
+public:
+    DigitsEdit(const QString& name, int digits, int offered, QWidget* parent)
+        : QLineEdit(QStringLiteral("%1").arg(offered, digits, 10, QLatin1Char('0')), parent)
+    {
+        setObjectName(name);
+        setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{1,%1}").arg(digits)), this));
+        setMaxLength(digits);
+        selectAll();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (event->reason() == Qt::MouseFocusReason)  // once the click has placed the cursor
+            QTimer::singleShot(0, this, &QLineEdit::selectAll);
+        else if (event->reason() != Qt::PopupFocusReason)
+            selectAll();
+    }
+};
 
 }  // namespace
 
@@ -112,30 +142,44 @@ std::optional<ExportDialog::Choice> ExportDialog::Run()
 
 std::optional<tamvero::NetworkCode> ExportDialog::NetworkCode()
 {
-    if (network_)
-        return network_;
     QDialog dialog(parent_);
     dialog.setObjectName(QStringLiteral("NetworkCodeDialog"));
     dialog.setWindowTitle(QStringLiteral("Operator"));
     auto* layout = new QFormLayout(&dialog);
-    auto* mcc = new QLineEdit(QStringLiteral("000"), &dialog);
-    mcc->setObjectName(QStringLiteral("Mcc"));
-    mcc->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,3}")), mcc));
-    auto* mnc = new QLineEdit(QStringLiteral("00"), &dialog);
-    mnc->setObjectName(QStringLiteral("Mnc"));
-    mnc->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,2}")), mnc));
+    const tamvero::NetworkCode offered = network_.value_or(tamvero::NetworkCode{});
+    auto* mcc = new DigitsEdit(QStringLiteral("Mcc"), 3, offered.mcc, &dialog);
+    auto* mnc = new DigitsEdit(QStringLiteral("Mnc"), 2, offered.mnc, &dialog);
     layout->addRow(QStringLiteral("&MCC (country):"), mcc);
     layout->addRow(QStringLiteral("M&NC (network):"), mnc);
+    // What the fields take, said before a key is refused and again, for
+    // that field, when one is.
+    const QString hint = QStringLiteral("The MCC has 3 digits, the MNC 2 (250 and 01, say).");
+    auto* help = new QLabel(hint, &dialog);
+    help->setObjectName(QStringLiteral("NetworkCodeHint"));
+    help->setWordWrap(true);
+    layout->addRow(help);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const auto refused = [help](const QString& field, int digits) {
+        help->setText(
+            QStringLiteral("The %1 takes digits only, at most %2.").arg(field).arg(digits));
+    };
+    QObject::connect(mcc, &QLineEdit::inputRejected, help, [=] { refused("MCC", 3); });
+    QObject::connect(mnc, &QLineEdit::inputRejected, help, [=] { refused("MNC", 2); });
+    // An empty field is no answer: OK waits for a digit in each.
+    const auto check = [=] {
+        buttons->button(QDialogButtonBox::Ok)
+            ->setEnabled(mcc->hasAcceptableInput() && mnc->hasAcceptableInput());
+    };
+    QObject::connect(mcc, &QLineEdit::textChanged, &dialog, check);
+    QObject::connect(mnc, &QLineEdit::textChanged, &dialog, check);
+    check();
+    mcc->setFocus(Qt::ActiveWindowFocusReason);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    network_ = tamvero::ParseNetworkCode(
-        (mcc->text().isEmpty() ? QStringLiteral("0") : mcc->text()).toStdString() + "-" +
-        (mnc->text().isEmpty() ? QStringLiteral("0") : mnc->text()).toStdString());
+    network_ =
+        tamvero::ParseNetworkCode(mcc->text().toStdString() + "-" + mnc->text().toStdString());
     return network_;
 }

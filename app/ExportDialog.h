@@ -1,6 +1,6 @@
 #pragma once
 // File, Export... and Open...'s filters for the one-bit phone-logo formats,
-// and the small dialog that asks once per run for the operator's MCC and MNC.
+// and the small dialog that asks for the operator's MCC and MNC.
 
 #include "OneBitFormats.h"
 
@@ -44,9 +44,10 @@ public:
     // dismissed.
     std::optional<Choice> Run();
 
-    // The operator stored in a NOL or an NLM operator logo: asked the first
-    // time (000 00 offered), then kept for the run. Nothing when the user
-    // dismissed the question (it is asked again next time).
+    // The operator stored in a NOL or an NLM operator logo, asked at every
+    // export that stores one: the last answer of the run is offered (000 and
+    // 00 the first time), selected, so that typing replaces it. Nothing when
+    // the user dismissed the question.
     std::optional<tamvero::NetworkCode> NetworkCode();
 
 private:

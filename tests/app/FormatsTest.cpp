@@ -2,7 +2,7 @@
 // page of its size (else the active page, top left) as one step; a broken
 // file names what is wrong and changes nothing; File, Export... writes the
 // active page in the format of the filter or the name, asking the operator
-// once per run; a dropped file opens as Open does. The files are made with
+// at every export that stores one; a dropped file opens as Open does. The files are made with
 // the formats' writer, which the tool tests check against Gammu, netpbm and
 // ImageMagick.
 
@@ -11,7 +11,10 @@
 #include "OneBitFormats.h"
 #include "WindowDriver.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -82,7 +85,8 @@ private slots:
     void brokenFileChangesNothing();
     void exportWritesTheActivePage_data();
     void exportWritesTheActivePage();
-    void operatorIsAskedOncePerRun();
+    void operatorIsAskedAtEveryExport();
+    void operatorFieldsSayWhatTheyTake();
     void dropOpensAsOpenDoes_data();
     void dropOpensAsOpenDoes();
 
@@ -230,27 +234,55 @@ void FormatsTest::exportWritesTheActivePage()
     QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("Undo Line"));
 }
 
-// NOL asks the MCC and MNC; later exports of NOL and of an NLM operator
-// logo keep them; an NLM of another page does not ask.
-void FormatsTest::operatorIsAskedOncePerRun()
+namespace {
+
+// Keys into the window that has the focus, as the window system gives them.
+void TypeKeys(QWidget* window, const QString& keys)
+{
+    for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QKeySequence sequence(key);
+        QTest::keySequence(window->windowHandle(), sequence);
+    }
+}
+
+// Offscreen, a dialog that follows another is not made active by itself.
+bool ActivateDialog(QWidget* dialog)
+{
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog) &&
+           QTest::qWaitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+}
+
+}  // namespace
+
+// Every export that stores an operator asks for it, offering the last
+// answer selected, so that what is typed replaces it: NOL, and NLM of the
+// operator logo; an NLM of another page does not ask. Cancel writes nothing.
+void FormatsTest::operatorIsAskedAtEveryExport()
 {
     const auto window = StartWindow();
     ClickTab(*window, 1);
     DrawSomething(*window, 1);
     int asked = 0;
     QString offered;
-    const auto exportAs = [&](const QString& name, bool answer) {
-        WhenModal<QFileDialog>([&, answer](QFileDialog* dialog) {
-            if (answer)
-                WhenModalWidget([&](QWidget* widget) {
+    const auto exportAs = [&](const QString& name, const QString& keys) {
+        WhenModal<QFileDialog>([&, keys](QFileDialog* dialog) {
+            if (!keys.isEmpty())
+                WhenModalWidget([&, keys](QWidget* widget) {
                     if (widget->objectName() != QStringLiteral("NetworkCodeDialog"))
                         return false;
                     ++asked;
-                    offered = Find<QLineEdit>(*widget, "Mcc")->text() + QLatin1Char(' ') +
-                              Find<QLineEdit>(*widget, "Mnc")->text();
-                    Find<QLineEdit>(*widget, "Mcc")->setText(QStringLiteral("250"));
-                    Find<QLineEdit>(*widget, "Mnc")->setText(QStringLiteral("2"));
-                    static_cast<QDialog*>(widget)->accept();
+                    auto* mcc = Find<QLineEdit>(*widget, "Mcc");
+                    auto* mnc = Find<QLineEdit>(*widget, "Mnc");
+                    offered = mcc->text() + QLatin1Char(' ') + mnc->text();
+                    [&] {
+                        QVERIFY(ActivateDialog(widget));
+                        QCOMPARE(QApplication::focusWidget(), mcc);
+                        QCOMPARE(mcc->selectedText(), mcc->text());
+                    }();
+                    TypeKeys(widget, keys);
+                    if (widget->isVisible())
+                        static_cast<QDialog*>(widget)->reject();  // the test fails below
                     return true;
                 });
             dialog->selectNameFilter(ExportFilter(*tamvero::FormatFromName(name.toStdString())));
@@ -258,21 +290,81 @@ void FormatsTest::operatorIsAskedOncePerRun()
             static_cast<QDialog*>(dialog)->accept();
         });
         ChooseMenu(*window, QStringLiteral("File1"), QStringLiteral("Export1"));
-        QTRY_VERIFY(QFile::exists(Path(name)));
     };
-    exportAs(QStringLiteral("first.nol"), true);
+    // The MCC and MNC, 16 bits each, low byte first, after "NOL" 0 1 0.
+    const auto network = [&](const QString& name) {
+        const QByteArray nol = ReadAll(Path(name));
+        return QString::number(quint8(nol[6]) | quint8(nol[7]) << 8) + QLatin1Char(' ') +
+               QString::number(quint8(nol[8]) | quint8(nol[9]) << 8);
+    };
+    exportAs(QStringLiteral("first.nol"), QStringLiteral("2 5 0 Tab 0 1 Return"));
     QCOMPARE(asked, 1);
     QCOMPARE(offered, QStringLiteral("000 00"));
-    exportAs(QStringLiteral("second.nol"), false);
-    exportAs(QStringLiteral("logo.nlm"), false);
-    QCOMPARE(asked, 1);
-    for (const char* name : {"first.nol", "second.nol"}) {
-        const QByteArray nol = ReadAll(Path(QLatin1String(name)));
-        // MCC 250 = 0xFA, MNC 2, low bytes first.
-        QCOMPARE(nol.mid(6, 4), QByteArray("\xFA\0\2\0", 4));
-    }
-    const QByteArray nlm = ReadAll(Path(QStringLiteral("logo.nlm")));
-    QCOMPARE(nlm.at(5), '\0');  // the operator logo type
+    QTRY_VERIFY(QFile::exists(Path("first.nol")));
+    QCOMPARE(network("first.nol"), QStringLiteral("250 1"));
+
+    exportAs(QStringLiteral("second.nol"), QStringLiteral("2 6 2 Tab 2 Return"));
+    QCOMPARE(asked, 2);
+    QCOMPARE(offered, QStringLiteral("250 01"));
+    QTRY_VERIFY(QFile::exists(Path("second.nol")));
+    QCOMPARE(network("second.nol"), QStringLiteral("262 2"));
+
+    // Enter takes the offer as it stands.
+    exportAs(QStringLiteral("logo.nlm"), QStringLiteral("Return"));
+    QCOMPARE(asked, 3);
+    QCOMPARE(offered, QStringLiteral("262 02"));
+    QTRY_VERIFY(QFile::exists(Path("logo.nlm")));
+    QCOMPARE(ReadAll(Path("logo.nlm")).at(5), '\0');  // the operator logo type
+
+    exportAs(QStringLiteral("cancelled.nol"), QStringLiteral("Escape"));
+    QCOMPARE(asked, 4);
+    QVERIFY(!QFile::exists(Path("cancelled.nol")));
+
+    window->activateWindow();
+    ClickTab(*window, 2);
+    exportAs(QStringLiteral("screen.nlm"), QString());
+    QTRY_VERIFY(QFile::exists(Path("screen.nlm")));
+    QCOMPARE(asked, 4);
+}
+
+// A key a field cannot take is refused with words that say what it takes,
+// and OK waits while a field is empty.
+void FormatsTest::operatorFieldsSayWhatTheyTake()
+{
+    const auto window = StartWindow();
+    ClickTab(*window, 1);
+    QString hintBefore, hintAfter, mccText;
+    bool okWhileEmpty = true, okAfter = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModalWidget([&](QWidget* widget) {
+            if (widget->objectName() != QStringLiteral("NetworkCodeDialog"))
+                return false;
+            auto* hint = Find<QLabel>(*widget, "NetworkCodeHint");
+            auto* ok = widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            [&] { QVERIFY(ActivateDialog(widget)); }();
+            hintBefore = hint->text();
+            TypeKeys(widget, QStringLiteral("2 5 X 0 9"));  // X and the fourth digit refused
+            mccText = Find<QLineEdit>(*widget, "Mcc")->text();
+            hintAfter = hint->text();
+            TypeKeys(widget, QStringLiteral("Tab Backspace"));
+            okWhileEmpty = ok->isEnabled();
+            TypeKeys(widget, QStringLiteral("7"));
+            okAfter = ok->isEnabled();
+            static_cast<QDialog*>(widget)->reject();
+            return true;
+        });
+        dialog->selectNameFilter(ExportFilter(OneBitFormat::Nol));
+        TypeName(dialog, Path("refused.nol"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(*window, QStringLiteral("File1"), QStringLiteral("Export1"));
+    QTRY_VERIFY(!hintAfter.isEmpty());
+    QVERIFY2(hintBefore.contains(QStringLiteral("3 digits")), qPrintable(hintBefore));
+    QCOMPARE(mccText, QStringLiteral("250"));
+    QCOMPARE(hintAfter, QStringLiteral("The MCC takes digits only, at most 3."));
+    QVERIFY(!okWhileEmpty);
+    QVERIFY(okAfter);
+    QVERIFY(!QFile::exists(Path("refused.nol")));
 }
 
 void FormatsTest::dropOpensAsOpenDoes_data()
