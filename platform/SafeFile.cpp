@@ -464,9 +464,13 @@ bool HasIdentity(int temporary, int target, const struct stat& old)
     return true;
 }
 
+// A file system that keeps no modes (FAT through FUSE) refuses every fchmod
+// (ENOSYS); whether the new file's mode is the target's anyway is then for
+// HasIdentity to say.
 bool GiveModeAndAttributes(int temporary, int target, const struct stat& old)
 {
-    return ::fchmod(temporary, old.st_mode & 07777) == 0 && CopyAttributes(target, temporary);
+    return (::fchmod(temporary, old.st_mode & 07777) == 0 || errno == ENOSYS) &&
+           CopyAttributes(target, temporary);
 }
 
 // Gives the new file the target's owner, group, mode and extended attributes,
@@ -490,17 +494,23 @@ bool CarryIdentity(int temporary, int target, const struct stat& old)
 
 // Reserves `length` bytes for the file, so that a full disk fails here and
 // not halfway through overwriting it; also for a shorter file, whose old
-// blocks may be holes. False where the file system cannot reserve (ramfs,
-// some network file systems); else throws on failure, with the file cut back
-// to `oldLength` if the attempt grew it.
+// blocks may be holes. False where the file system cannot reserve (ext3,
+// ramfs, FUSE, some network file systems); else throws on failure, with the
+// file cut back to `oldLength` if the attempt grew it. fallocate itself and
+// not posix_fallocate: where the file system has none, glibc's stand-in reads
+// every block through the descriptor, which a save opens write-only (EBADF).
 bool TryReserve(int fd, off_t oldLength, off_t length)
 {
     if (length == 0)
         return true;
-    const int error = ::posix_fallocate(fd, 0, length);
-    if (error == 0)
+    int result = 0;
+    do
+        result = ::fallocate(fd, 0, 0, length);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
         return true;
-    if (error == EOPNOTSUPP || error == EINVAL)
+    const int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
         return false;
     struct stat now {};
     if (::fstat(fd, &now) == 0 && now.st_size != oldLength) {
@@ -508,6 +518,20 @@ bool TryReserve(int fd, off_t oldLength, off_t length)
         (void)ignored;  // the reservation's error is the one to report
     }
     Fail(error);
+}
+
+void WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                         offset + static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(written < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
 }
 
 // --- The two ways ------------------------------------------------------------
@@ -518,17 +542,20 @@ bool TryReserve(int fd, off_t oldLength, off_t length)
 void WriteInPlace(int fd, const struct stat& old, std::span<const std::uint8_t> bytes)
 {
     const auto length = static_cast<off_t>(bytes.size());
-    TryReserve(fd, old.st_size, length);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            Fail(written < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(written);
+    if (!TryReserve(fd, old.st_size, length) && length > old.st_size) {
+        // No reservation: the part past the old end goes first, so that a
+        // full disk still fails before an old byte changes.
+        const auto oldLength = static_cast<std::size_t>(old.st_size);
+        try {
+            WriteAllAt(fd, bytes.subspan(oldLength), old.st_size);
+        } catch (const SystemError&) {
+            const int ignored = ::ftruncate(fd, old.st_size);
+            (void)ignored;  // the write's error is the one to report
+            throw;
+        }
+        bytes = bytes.first(oldLength);
     }
+    WriteAllAt(fd, bytes, 0);
     Check(::ftruncate(fd, length));
     Sync(fd);
 }

@@ -22,8 +22,9 @@
 //   append-only, when a sticky folder refuses the rename, or when the target
 //   is a mount point of its own (a file bind-mounted into a container): the
 //   target itself is rewritten. It keeps its identity, owner, ACL and every
-//   link. The new length is reserved first, so a full disk fails before any
-//   old byte changes; the whole file then goes in one write, and the file is
+//   link. The new length is reserved first (where the file system cannot
+//   reserve, as ext3 and FUSE cannot, the part past the old end is written
+//   first instead), so a full disk fails before any old byte changes; the whole file then goes in one write, and the file is
 //   cut to the new length. This way is not all or nothing: a kill or an I/O
 //   error after the reservation and before the cut leaves a file that is
 //   part new and part old (or old bytes and zeros, when the kill comes right
