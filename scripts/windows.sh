@@ -131,6 +131,17 @@ build_mingw_giflib() {
   install_licences giflib "$src/COPYING" "$src/debian/copyright"
 }
 
+# libdeflate 1.14 has only a Makefile, which knows MinGW.
+build_mingw_libdeflate() {
+  local src=$1
+  make -C "$src" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+    -j "$WINDOWS_JOBS" libdeflatestatic.lib > libdeflate-build.log 2>&1 \
+    || { tail -n 30 libdeflate-build.log; echo "libdeflate: build failed" >&2; exit 1; }
+  cp "$src/libdeflatestatic.lib" "$WINDOWS_LIBS/lib/libdeflate.a"
+  cp "$src/libdeflate.h" "$WINDOWS_LIBS/include/"
+  install_licences libdeflate "$src/COPYING" "$src/debian/copyright"
+}
+
 build_mingw_cmake() {
   local name=$1 src=$2
   shift 2
@@ -153,20 +164,25 @@ install_licences() {
   for file in "$@"; do cp "$file" "$WINDOWS_LIBS/licenses/$name/"; done
 }
 
-# The decoders' libraries (zlib, libpng, libjpeg-turbo, giflib) cross-built
-# once from Debian's sources, static, into a cache folder of their own that
-# CMake's find_package searches. Its name carries a digest of these recipes.
-# libjpeg-turbo keeps its SIMD code (nasm), as Debian's own build does.
+# The decoders' libraries (zlib, libpng, libjpeg-turbo, giflib, libwebp,
+# libtiff) cross-built once from Debian's sources, static, into a cache folder
+# of their own that CMake's find_package searches. Its name carries a digest of
+# these recipes. libjpeg-turbo keeps its SIMD code (nasm), as Debian's own
+# build does; libtiff has the codecs Debian builds it with (zlib, libdeflate,
+# JPEG, LERC, LZMA, ZSTD, WebP) but JBIG: jbigkit is GPL-2.0, which would put
+# the whole download under the GPL's terms.
 ensure_mingw_libs() {
   local digest
   digest=$(declare -f fetch_debian_source build_mingw_zlib build_mingw_giflib \
-    build_mingw_cmake install_licences ensure_mingw_libs | sha256sum | cut -c1-8)
+    build_mingw_libdeflate build_mingw_cmake install_licences ensure_mingw_libs \
+    | sha256sum | cut -c1-8)
   WINDOWS_LIBS="$WINDOWS_CACHE/libs-mingw-w64-$digest"
   [ -f "$WINDOWS_LIBS/SOURCES.txt" ] && return 0
 
   ensure_deb_src
   local work="$WINDOWS_CACHE/libs-build" start=$SECONDS
-  echo "Building zlib, libpng, libjpeg-turbo and giflib for Windows into $WINDOWS_LIBS (once)"
+  echo "Building zlib, libpng, libjpeg-turbo, giflib, libwebp and libtiff with its codecs" \
+    "for Windows into $WINDOWS_LIBS (once)"
   rm -rf "$work" "$WINDOWS_LIBS"
   mkdir -p "$work" "$WINDOWS_LIBS"
   cd "$work"
@@ -174,6 +190,12 @@ ensure_mingw_libs() {
   fetch_debian_source libpng1.6 libpng-dev
   fetch_debian_source libjpeg-turbo libjpeg62-turbo-dev
   fetch_debian_source giflib libgif-dev
+  fetch_debian_source libwebp libwebp-dev
+  fetch_debian_source libdeflate libdeflate-dev
+  fetch_debian_source xz-utils liblzma-dev
+  fetch_debian_source libzstd libzstd-dev
+  fetch_debian_source lerc liblerc-dev
+  fetch_debian_source tiff libtiff-dev
   build_mingw_zlib "$(echo zlib-*/)"
   build_mingw_cmake libpng "$(echo libpng1.6-*/)" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
     -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
@@ -183,6 +205,30 @@ ensure_mingw_libs() {
   install_licences libjpeg-turbo libjpeg-turbo-*/LICENSE.md libjpeg-turbo-*/README.ijg \
     libjpeg-turbo-*/debian/copyright
   build_mingw_giflib "$(echo giflib-*/)"
+  local webp_off=() tool
+  for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
+    webp_off+=("-DWEBP_BUILD_$tool=OFF")
+  done
+  build_mingw_cmake libwebp "$(echo libwebp-*/)" -DBUILD_SHARED_LIBS=OFF "${webp_off[@]}"
+  install_licences libwebp libwebp-*/COPYING libwebp-*/PATENTS libwebp-*/debian/copyright
+  build_mingw_libdeflate "$(echo libdeflate-*/)"
+  build_mingw_cmake xz "$(echo xz-utils-*/)" -DBUILD_SHARED_LIBS=OFF
+  install_licences xz xz-utils-*/COPYING xz-utils-*/debian/copyright
+  build_mingw_cmake zstd "$(echo libzstd-*/)build/cmake" -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF
+  install_licences zstd libzstd-*/LICENSE libzstd-*/debian/copyright
+  build_mingw_cmake lerc "$(echo lerc-*/)" -DBUILD_SHARED_LIBS=OFF
+  install_licences lerc lerc-*/LICENSE lerc-*/NOTICE lerc-*/debian/copyright
+  # LERC_STATIC: lerc's header would import its functions from a DLL.
+  build_mingw_cmake libtiff "$(echo tiff-*/)" -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF \
+    -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Djbig=OFF \
+    -DCMAKE_C_FLAGS=-DLERC_STATIC
+  local codec
+  for codec in ZLIB libdeflate JPEG LERC LZMA2 ZSTD WEBP; do
+    grep -Eq "^-- +$codec support: +Requested:ON Availability:TRUE Support:TRUE" \
+      libtiff-configure.log || { echo "libtiff: no $codec support" >&2; exit 1; }
+  done
+  install_licences libtiff tiff-*/LICENSE.md tiff-*/debian/copyright
   cd - >/dev/null
   cat >> "$WINDOWS_LIBS/SOURCES.txt.part" <<'TEXT'
 Each is a static library linked into both programs, cross-compiled with
@@ -190,12 +236,21 @@ Debian's x86_64-w64-mingw32-gcc-posix (-O2): zlib's sources as its
 CMakeLists.txt lists them; libpng with CMake, -DPNG_SHARED=OFF -DPNG_STATIC=ON
 -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF; libjpeg-turbo with CMake,
 -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
-(nasm); giflib's library sources as its Makefile lists them (-std=gnu99 -O2).
+(nasm); giflib's library sources as its Makefile lists them (-std=gnu99 -O2);
+libwebp with CMake, -DBUILD_SHARED_LIBS=OFF and no tools; libdeflate with its
+Makefile (libdeflatestatic.lib); xz-utils (liblzma) and lerc with CMake,
+-DBUILD_SHARED_LIBS=OFF; libzstd with CMake (build/cmake),
+-DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF;
+libtiff with CMake, -DBUILD_SHARED_LIBS=OFF -Djbig=OFF -Dcxx=OFF
+-Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF
+-DCMAKE_C_FLAGS=-DLERC_STATIC, with zlib, libdeflate, libjpeg-turbo, lerc,
+liblzma, libzstd and libwebp.
 TEXT
   # Only what a build links and what is shipped stays.
-  rm -rf "$WINDOWS_LIBS"/bin "$WINDOWS_LIBS"/share "$WINDOWS_LIBS"/lib/libpng "$WINDOWS_LIBS"/lib/pkgconfig
+  rm -rf "$WINDOWS_LIBS"/bin "$WINDOWS_LIBS"/share "$WINDOWS_LIBS"/lib/libpng "$WINDOWS_LIBS"/lib/pkgconfig \
+    "$WINDOWS_LIBS"/lib/cmake/tiff
   mv "$WINDOWS_LIBS/SOURCES.txt.part" "$WINDOWS_LIBS/SOURCES.txt"
-  echo "zlib, libpng, libjpeg-turbo and giflib for Windows built in $((SECONDS - start)) s"
+  echo "The decoders' libraries for Windows built in $((SECONDS - start)) s"
   rm -rf "$work"
 }
 

@@ -32,6 +32,8 @@
 #include <functional>
 #include <sstream>
 
+#include <webp/encode.h>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
@@ -133,8 +135,7 @@ QString UndoText(TForm1& window)
 // The panel has read its picture for the framing its controls ask for.
 bool Settled(const ConvertPictureDialog* panel)
 {
-    return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); },
-                           kComputeWaitMs);
+    return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); }, kComputeWaitMs);
 }
 
 }  // namespace
@@ -184,9 +185,28 @@ private:
         if (!QFile::exists(path)) {
             const bool big =
                 name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".webp"));
-            [&] { QVERIFY(big ? Photo(2000, 1200).save(path) : Photo(600, 400).save(path)); }();
+            const QImage photo = big ? Photo(2000, 1200) : Photo(600, 400);
+            if (name.endsWith(QLatin1String(".webp")))
+                SaveWebp(photo, path);
+            else
+                [&] { QVERIFY(photo.save(path)); }();
         }
         return path;
+    }
+
+    // Through libwebp's own encoder: the Windows build's Qt has no WebP writer.
+    static void SaveWebp(const QImage& image, const QString& path)
+    {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        std::uint8_t* encoded = nullptr;
+        const std::size_t size = WebPEncodeRGB(rgb.constBits(), rgb.width(), rgb.height(),
+                                               static_cast<int>(rgb.bytesPerLine()), 80, &encoded);
+        QFile file(path);
+        const bool written = size > 0 && file.open(QIODevice::WriteOnly) &&
+                             file.write(reinterpret_cast<const char*>(encoded),
+                                        static_cast<qint64>(size)) == static_cast<qint64>(size);
+        WebPFree(encoded);
+        [&] { QVERIFY2(written, qPrintable(path)); }();
     }
 
     std::optional<QTemporaryDir> pictures_;
@@ -226,14 +246,9 @@ void ImportPictureTest::filterOffersTheReadersFormatsInAnyCase()
     // not the panel's readers.
     for (const char* unread : {"*.ico", "*.xpm", "*.svg"})
         QVERIFY2(!filter.contains(QLatin1String(unread)), unread);
-    // The formats the README promises, offered on every system that has
-    // them, whether or not a plugin is there: a missing one fails. WebP and
-    // TIFF are not in the Windows build.
-    QStringList promised = {"*.jpg", "*.jpeg", "*.gif"};
-#ifndef Q_OS_WIN
-    promised << "*.webp"
-             << "*.tiff";
-#endif
+    // The formats the README promises, offered on every system, whether or
+    // not a plugin is there: a missing one fails.
+    const QStringList promised = {"*.jpg", "*.jpeg", "*.gif", "*.webp", "*.tiff"};
     for (const QString& shown : promised)
         QVERIFY2(filter.contains(shown), qPrintable(shown));
     // The dialog lists PHOTO.PNG and photo.png alike.
@@ -473,8 +488,8 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
         << "photo.png" << kMessagePage << 3 << 0 << 0 << 0 << true << 0 << still
         << QStringList{"--fit", "actual", "--invert"};
     // Outside every ANSI code page, in the editor and in the converter.
-    QTest::newRow("PNG, a Cyrillic name") << "фото.png" << kMessagePage << 0 << 0 << 0 << 0
-                                          << false << 0 << still << QStringList{"--fit", "inside"};
+    QTest::newRow("PNG, a Cyrillic name") << "фото.png" << kMessagePage << 0 << 0 << 0 << 0 << false
+                                          << 0 << still << QStringList{"--fit", "inside"};
 }
 
 // The picture moved and zoomed under the page, by keys and a drag on the
@@ -498,14 +513,12 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
         << "big.jpg" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
-#ifndef Q_OS_WIN
     // Read first scaled by libwebp, then at full size cropped to the rows
-    // around the page, moved within them. (WebP is not in the Windows build.)
+    // around the page, moved within them.
     QTest::newRow("large WebP, fill, four times larger")
         << "big.webp" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
-#endif
 }
 
 void ImportPictureTest::CompareWithTheConverter()
@@ -520,10 +533,6 @@ void ImportPictureTest::CompareWithTheConverter()
     QFETCH(int, zoomSteps);
     QFETCH(QPoint, drag);
     QFETCH(QStringList, options);
-    if (file.endsWith(QLatin1String(".webp"))) {
-        QVERIFY2(QImageWriter::supportedImageFormats().contains("webp"),
-                 "no WebP writer (Qt's image format plugins, which the set-up installs)");
-    }
     if (file.endsWith(QLatin1String(".jpg"))) {
         // JPEG is promised on every system: no writer for it here is a failure.
         QVERIFY2(QImageWriter::supportedImageFormats().contains("jpeg"),
