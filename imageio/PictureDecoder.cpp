@@ -108,6 +108,7 @@ public:
         begun_ = true;
     }
     bool WantsRow(int y) const override { return sink_.WantsRow(y); }
+    std::pair<int, int> WantedSpan(int height) const override { return sink_.WantedSpan(height); }
     void Row(int y, const std::uint8_t* pixels) override { sink_.Row(y, pixels); }
     void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override
     {

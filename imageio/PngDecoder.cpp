@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <span>
 #include <vector>
@@ -78,6 +80,18 @@ bool Run(ReadStruct& read, PngState& state, RowSink& sink, std::vector<png_byte>
     // Our own limit (kMaxPictureMegapixels) decides, not libpng's default.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
+    // Before libpng sizes its row buffers by the declared width.
+    const png_uint_32 storedWidth = png_get_image_width(png, info);
+    const png_uint_32 storedHeight = png_get_image_height(png, info);
+    state.input->CheckSize(static_cast<int>(std::min<png_uint_32>(storedWidth, INT32_MAX)),
+                           static_cast<int>(std::min<png_uint_32>(storedHeight, INT32_MAX)));
+    // Deflate codes at most 258 bytes in two bits (1032 to a byte), so a
+    // file smaller than its pixels' bytes over that is cut short, however
+    // it is compressed.
+    const double pixelBytes = static_cast<double>(storedWidth) * storedHeight *
+                              png_get_bit_depth(png, info) * png_get_channels(png, info) / 8;
+    if (pixelBytes > 1032.0 * static_cast<double>(state.input->Size()) + 1032.0)
+        state.input->CutShort();
 
     png_set_expand(png);    // palette to colours, low bit depths to 8, tRNS to alpha
     png_set_scale_16(png);  // 16 bits to 8, rounded

@@ -208,9 +208,28 @@ void DecodeRows(const TiffFile& tiff, DecodeInput& input, RowSink& sink)
     tiff.CheckComplete();
 }
 
+// A strip or tile whose data would run past the end of the file: the file
+// is cut short, said before any row is allocated by the declared width.
+void CheckDataInFile(const TiffFile& tiff, DecodeInput& input)
+{
+    TIFF* t = tiff.get();
+    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const std::uint64_t size = input.Size();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &failed);
+        const std::uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &failed);
+        if (failed)
+            tiff.Fail();
+        if (bytes > 0 && (offset > size || bytes > size - offset))
+            input.CutShort();
+    }
+}
+
 void DecodeTiff(DecodeInput& input, RowSink& sink)
 {
     const TiffFile tiff(input);
+    CheckDataInFile(tiff, input);
     if (StoredAsRows(tiff.get())) {
         DecodeRows(tiff, input, sink);
         return;

@@ -744,8 +744,25 @@ void PutBits(std::uint8_t* out, const BmpPixelLayout& format, std::uint32_t pixe
         out[c] = format.channels[c].Value(pixel);
 }
 
+// Rows wider than this go to the sink in pieces, so that what the reader
+// holds never depends on the declared width.
+constexpr int kPiece = 4096;
+
+// A white piece of a row.
+const std::uint8_t* WhitePixels()
+{
+    static const std::array<std::uint8_t, kPiece* 3> white = [] {
+        std::array<std::uint8_t, kPiece * 3> w{};
+        w.fill(255);
+        return w;
+    }();
+    return white.data();
+}
+
 // Run-length rows, in the stream's order from the bottom; pixels the stream
-// never sets are white, as in the black-and-white import.
+// never sets are white, as in the black-and-white import. The pixels of a
+// row come left to right: each run goes to the sink in pieces, the gaps
+// between them white.
 class SinkRows {
 public:
     SinkRows(RowSink& sink, int width, int height, const Progress& progress)
@@ -753,15 +770,25 @@ public:
           rows(height),
           sink_(sink),
           progress_(progress),
-          row_(static_cast<std::size_t>(width) * 3, 255),
+          span_(sink.WantedSpan(height)),
           current_(height - 1)
     {
+        Start();
     }
 
     void SetIndex(int x, int y, unsigned index, const BmpPixelLayout& format)
     {
         MoveTo(y);
-        PutColour(row_.data() + static_cast<std::size_t>(x) * 3, format.IndexColour(index));
+        if (!wanted_)
+            return;
+        if (x != pieceStart_ + pieceCount_ || pieceCount_ == kPiece) {
+            Flush();
+            White(x);
+            pieceStart_ = x;
+        }
+        PutColour(piece_.data() + static_cast<std::size_t>(pieceCount_) * 3,
+                  format.IndexColour(index));
+        ++pieceCount_;
     }
 
     // Hands over the rows not yet handed over.
@@ -771,21 +798,68 @@ public:
     const int rows;
 
 private:
+    // Finishes the rows from the current one up to y, white where the
+    // stream skipped them; rows no pixel of which is wanted are passed over
+    // without a call, so that a tall picture's empty rows cost nothing.
     void MoveTo(int y)
     {
-        while (current_ > y) {
-            sink_.Row(current_, row_.data());
-            std::fill(row_.begin(), row_.end(), std::uint8_t{255});
-            --current_;
-            if (progress_)
-                progress_(static_cast<double>(rows - 1 - current_) / rows);
+        if (current_ <= y)
+            return;
+        if (wanted_) {
+            Flush();
+            White(columns);
         }
+        const auto [begin, end] = span_;
+        for (int r = std::min(current_ - 1, end - 1); r > std::max(y, begin - 1); --r) {
+            current_ = r;
+            Start();
+            if (wanted_)
+                White(columns);
+        }
+        current_ = y;
+        Start();
+        if (progress_)
+            progress_(static_cast<double>(rows - 1 - current_) / rows);
+    }
+
+    void Start()
+    {
+        done_ = 0;
+        pieceStart_ = 0;
+        pieceCount_ = 0;
+        wanted_ = current_ >= 0 && sink_.WantsRow(current_);
+    }
+
+    void Flush()
+    {
+        if (pieceCount_ == 0)
+            return;
+        sink_.Pixels(current_, pieceStart_, 1, pieceCount_, piece_.data());
+        done_ = pieceStart_ + pieceCount_;
+        pieceCount_ = 0;
+    }
+
+    // White up to column x.
+    void White(int x)
+    {
+        if (done_ == 0 && x == columns && columns <= kPiece) {
+            sink_.Row(current_, WhitePixels());
+            done_ = x;
+            return;
+        }
+        for (; done_ < x; done_ += std::min(kPiece, x - done_))
+            sink_.Pixels(current_, done_, 1, std::min(kPiece, x - done_), WhitePixels());
     }
 
     RowSink& sink_;
     const Progress& progress_;
-    std::vector<std::uint8_t> row_;
+    std::array<std::uint8_t, kPiece * 3> piece_{};
+    const std::pair<int, int> span_;  // the wanted rows
     int current_;
+    bool wanted_ = false;
+    int done_ = 0;  // columns of the current row handed over
+    int pieceStart_ = 0;
+    int pieceCount_ = 0;
 };
 
 void ReadPictureRows(ByteSource& source, const InfoHeader& info, const BmpPixelLayout& format,
@@ -795,38 +869,54 @@ void ReadPictureRows(ByteSource& source, const InfoHeader& info, const BmpPixelL
     const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * bits + 31) / 32 * 4;
     const std::uint64_t needed = (static_cast<std::uint64_t>(info.width) * bits + 7) / 8;
     const std::uint64_t available = source.Size() > dataOffset ? source.Size() - dataOffset : 0;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(needed));
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(info.width) * 3);
+    // A piece of kPiece pixels starts on a byte at every bit count.
+    std::array<std::uint8_t, kPiece * 4> bytes{};
+    std::array<std::uint8_t, kPiece * 3> rgb{};
 
-    for (int i = 0; i < info.height; ++i) {  // in file order
+    const auto [begin, end] = sink.WantedSpan(info.height);
+    // The file rows of [begin, end), in file order.
+    const int first = info.topDown ? begin : info.height - end;
+    const int last = info.topDown ? end : info.height - begin;
+    for (int i = first; i < last; ++i) {
         const int y = info.topDown ? i : info.height - 1 - i;
         if (!sink.WantsRow(y))
             continue;
         const auto fileRow = static_cast<std::uint64_t>(i);
         if (needed > available || fileRow > (available - needed) / stride)
             Fail(kStreamReadError);
-        source.ReadExactly(dataOffset + fileRow * stride, bytes.data(), bytes.size());
-        for (std::size_t x = 0; x < static_cast<std::size_t>(info.width); ++x) {
-            std::uint8_t* out = rgb.data() + x * 3;
-            switch (info.bitCount) {
-            case 1: PutColour(out, format.IndexColour((bytes[x / 8] >> (7 - x % 8)) & 1u)); break;
-            case 4:
-                PutColour(out, format.IndexColour((bytes[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu));
-                break;
-            case 8: PutColour(out, format.IndexColour(bytes[x])); break;
-            case 16: PutBits(out, format, U16(&bytes[x * 2])); break;
-            case 24:  // blue, green, red
-                out[0] = bytes[x * 3 + 2];
-                out[1] = bytes[x * 3 + 1];
-                out[2] = bytes[x * 3];
-                break;
-            case 32: PutBits(out, format, U32(&bytes[x * 4])); break;
-            default: break;
+        for (int x0 = 0; x0 < info.width; x0 += kPiece) {
+            const int count = std::min(kPiece, info.width - x0);
+            const std::uint64_t from = static_cast<std::uint64_t>(x0) * bits / 8;
+            const std::uint64_t length = (static_cast<std::uint64_t>(count) * bits + 7) / 8;
+            source.ReadExactly(dataOffset + fileRow * stride + from, bytes.data(), length);
+            for (std::size_t x = 0; x < static_cast<std::size_t>(count); ++x) {
+                std::uint8_t* out = rgb.data() + x * 3;
+                switch (info.bitCount) {
+                case 1:
+                    PutColour(out, format.IndexColour((bytes[x / 8] >> (7 - x % 8)) & 1u));
+                    break;
+                case 4:
+                    PutColour(out,
+                              format.IndexColour((bytes[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu));
+                    break;
+                case 8: PutColour(out, format.IndexColour(bytes[x])); break;
+                case 16: PutBits(out, format, U16(&bytes[x * 2])); break;
+                case 24:  // blue, green, red
+                    out[0] = bytes[x * 3 + 2];
+                    out[1] = bytes[x * 3 + 1];
+                    out[2] = bytes[x * 3];
+                    break;
+                case 32: PutBits(out, format, U32(&bytes[x * 4])); break;
+                default: break;
+                }
             }
+            if (count == info.width)
+                sink.Row(y, rgb.data());
+            else
+                sink.Pixels(y, x0, 1, count, rgb.data());
         }
-        sink.Row(y, rgb.data());
         if (progress)
-            progress(static_cast<double>(i + 1) / info.height);
+            progress(static_cast<double>(i + 1 - first) / (last - first));
     }
 }
 

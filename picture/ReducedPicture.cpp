@@ -54,8 +54,8 @@ std::vector<Footprint> Footprints(const AxisMapping& m, int pictureSize, int cel
         const double to = std::clamp(m.start + (u + 1) * m.step, from, size);
         Footprint& f = result[Size(i)];
         f.first = std::min(FloorToInt(from / cell), cells - 1);
-        const int last = std::min(std::max(f.first, static_cast<int>(std::ceil(to / cell)) - 1),
-                                  cells - 1);
+        const int last =
+            std::min(std::max(f.first, static_cast<int>(std::ceil(to / cell)) - 1), cells - 1);
         double total = 0;
         for (int c = f.first; c <= last; ++c) {
             const double cellFrom = static_cast<double>(c) * cell;
@@ -187,7 +187,8 @@ void CheckPage(int pageWidth, int pageHeight)
 PageMapping MapPage(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
                     const Framing& framing)
 {
-    const FitPlacement p = PlaceFit(pictureWidth, pictureHeight, pageWidth, pageHeight, framing.fit);
+    const FitPlacement p =
+        PlaceFit(pictureWidth, pictureHeight, pageWidth, pageHeight, framing.fit);
     const double zoom = std::clamp(framing.zoomPercent, 1, 100000) / 100.0;
     return {MapAxis(p.left, p.width, p.sourceLeft, p.sourceWidth, pictureWidth, pageWidth, zoom,
                     framing.offsetX),
@@ -203,7 +204,11 @@ CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageH
     const CellSizes cells =
         CellSizesFor(pictureWidth, pictureHeight, pageWidth, pageHeight, framing, unit, &whole);
     if (whole)
-        return {cells.width, cells.height, 0, 0, CellCount(pictureWidth, cells.width),
+        return {cells.width,
+                cells.height,
+                0,
+                0,
+                CellCount(pictureWidth, cells.width),
                 CellCount(pictureHeight, cells.height)};
     const PageMapping m = MapPage(pictureWidth, pictureHeight, pageWidth, pageHeight, framing);
     // Finer cells only for what the page reads, and a quarter of a page of
@@ -229,11 +234,10 @@ bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight
     CheckPage(pageWidth, pageHeight);
     // The cells a fresh decoding for the framing would make: a decoder that
     // decodes smaller takes the largest reduction the cells allow.
-    const int unit =
-        reduced.decoderReduces
-            ? ReductionFor(CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
-                                        pageHeight, framing, 1))
-            : 1;
+    const int unit = reduced.decoderReduces
+                         ? ReductionFor(CellSizesFor(reduced.pictureWidth, reduced.pictureHeight,
+                                                     pageWidth, pageHeight, framing, 1))
+                         : 1;
     if (unit != reduced.unit)
         return false;
     const CellSizes cells = CellSizesFor(reduced.pictureWidth, reduced.pictureHeight, pageWidth,
@@ -307,8 +311,42 @@ ScaledPicture ScaleReduced(const ReducedPicture& reduced, int pageWidth, int pag
 
 // ---------------------------------------------------------------------------
 
+std::int64_t AxisCells::Part(std::int64_t v) const
+{
+    const std::int64_t u = mirrored ? size - 1 - v : v;
+    const std::int64_t c = u / cell - first;
+    return c >= 0 && c < count ? c * scale : -1;
+}
+
+std::int64_t AxisCells::RunEnd(std::int64_t v) const
+{
+    const std::int64_t u = mirrored ? size - 1 - v : v;
+    const std::int64_t c = u / cell;
+    // The upright coordinates [lo, hi) with u's part: its cell, or all
+    // before or after the kept cells.
+    std::int64_t lo = c * cell;
+    std::int64_t hi = lo + cell;
+    if (c < first) {
+        lo = 0;
+        hi = first * cell;
+    } else if (c >= first + count) {
+        lo = (first + count) * cell;
+        hi = size;
+    }
+    return mirrored ? size - lo : std::min(hi, size);
+}
+
+std::pair<std::int64_t, std::int64_t> AxisCells::Kept() const
+{
+    const std::int64_t lo = std::min(first * cell, size);
+    const std::int64_t hi = std::min((first + count) * cell, size);
+    return mirrored ? std::pair{size - hi, size - lo} : std::pair{lo, hi};
+}
+
 ReducingSink::ReducingSink(int pageWidth, int pageHeight, const Framing& framing)
-    : pageWidth_(pageWidth), pageHeight_(pageHeight), framing_(framing)
+    : pageWidth_(pageWidth),
+      pageHeight_(pageHeight),
+      framing_(framing)
 {
     CheckPage(pageWidth, pageHeight);
 }
@@ -330,10 +368,6 @@ void CheckInfo(const PictureInfo& info)
     if (info.width <= 0 || info.height <= 0)
         throw std::invalid_argument("a picture's size must be positive");
 }
-
-// Where a stored, delivered coordinate lands upright, along the axis it
-// lands on: mirrored or not.
-std::int64_t Upright(int v, int size, bool mirrored) { return mirrored ? size - 1 - v : v; }
 
 }  // namespace
 
@@ -384,32 +418,28 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     case Orientation::Rotate90: mirrorX = true; break;
     case Orientation::Rotate270: mirrorY = true; break;
     }
-    const auto columnPart = [&](std::int64_t upright) -> std::int64_t {
-        const std::int64_t c = upright / cellX - g.left;
-        return c >= 0 && c < g.columns ? c : -1;
-    };
-    const auto rowPart = [&](std::int64_t upright) -> std::int64_t {
-        const std::int64_t r = upright / cellY - g.top;
-        return r >= 0 && r < g.rows ? r * g.columns : -1;
-    };
-    columnIndex_.resize(Size(deliveredWidth_));
-    for (int x = 0; x < deliveredWidth_; ++x)
-        columnIndex_[Size(x)] = swap ? rowPart(Upright(x, uprightH, mirrorY))
-                                     : columnPart(Upright(x, uprightW, mirrorX));
-    rowIndex_.resize(Size(deliveredHeight_));
-    expected_ = 0;
+    // Delivered columns run along the upright rows when the sides swap.
+    const AxisCells across{uprightW, cellX, mirrorX, g.left, g.columns, 1};
+    const AxisCells down{uprightH, cellY, mirrorY, g.top, g.rows, g.columns};
+    columns_ = swap ? down : across;
+    rows_ = swap ? across : down;
+    const auto [begin, end] = rows_.Kept();
+    expected_ =
+        static_cast<std::uint64_t>(end - begin) * static_cast<std::uint64_t>(deliveredWidth_);
     arrived_ = 0;
-    for (int y = 0; y < deliveredHeight_; ++y) {
-        rowIndex_[Size(y)] = swap ? columnPart(Upright(y, uprightW, mirrorX))
-                                  : rowPart(Upright(y, uprightH, mirrorY));
-        if (rowIndex_[Size(y)] >= 0)
-            expected_ += static_cast<std::uint64_t>(deliveredWidth_);
-    }
 }
 
 bool ReducingSink::WantsRow(int y) const
 {
-    return y >= 0 && y < deliveredHeight_ && rowIndex_[Size(y)] >= 0;
+    return y >= 0 && y < deliveredHeight_ && rows_.Part(y) >= 0;
+}
+
+std::pair<int, int> ReducingSink::WantedSpan(int height) const
+{
+    if (height != deliveredHeight_)
+        return RowSink::WantedSpan(height);
+    const auto [begin, end] = rows_.Kept();
+    return {static_cast<int>(begin), static_cast<int>(end)};
 }
 
 namespace {
@@ -455,42 +485,44 @@ float PixelLight(const LightTables& t, const std::uint8_t* p)
 }
 
 template <PixelFormat F>
-void AddPixels(double* sums, const std::int64_t* columnIndex, int x, int step, int count,
+void AddPixels(double* sums, const AxisCells& columns, int x, int step, int count,
                const std::uint8_t* pixels)
 {
     constexpr std::size_t bytes = BytesPerPixel(F);
     const LightTables& tables = Tables();
-    // Neighbouring pixels mostly fall into the same cell: their light is
-    // summed in a register and added to the cell once per run.
-    std::int64_t cell = -1;
-    float run = 0;
-    for (int i = 0; i < count; ++i, x += step, pixels += bytes) {
-        const std::int64_t at = columnIndex[x];
-        if (at != cell) {
-            if (cell >= 0)
-                sums[cell] += run;
-            cell = at;
-            run = 0;
+    // Neighbouring pixels mostly fall into the same cell: a run of them is
+    // summed in a register and added to its cell once.
+    std::int64_t v = x;
+    for (int i = 0; i < count;) {
+        const std::int64_t at = columns.Part(v);
+        const std::int64_t end = columns.RunEnd(v);
+        const int n =
+            static_cast<int>(std::min<std::int64_t>(count - i, (end - v + step - 1) / step));
+        if (at >= 0) {
+            float run = 0;
+            for (int k = 0; k < n; ++k, pixels += bytes)
+                run += PixelLight<F>(tables, pixels);
+            sums[at] += run;
+        } else {
+            pixels += bytes * Size(n);
         }
-        if (at >= 0)
-            run += PixelLight<F>(tables, pixels);
+        i += n;
+        v += static_cast<std::int64_t>(n) * step;
     }
-    if (cell >= 0)
-        sums[cell] += run;
 }
 
-void AddPixels(PixelFormat format, double* sums, const std::int64_t* columnIndex, int x, int step,
+void AddPixels(PixelFormat format, double* sums, const AxisCells& columns, int x, int step,
                int count, const std::uint8_t* pixels)
 {
     switch (format) {
     case PixelFormat::Grey:
-        return AddPixels<PixelFormat::Grey>(sums, columnIndex, x, step, count, pixels);
+        return AddPixels<PixelFormat::Grey>(sums, columns, x, step, count, pixels);
     case PixelFormat::GreyAlpha:
-        return AddPixels<PixelFormat::GreyAlpha>(sums, columnIndex, x, step, count, pixels);
+        return AddPixels<PixelFormat::GreyAlpha>(sums, columns, x, step, count, pixels);
     case PixelFormat::Rgb:
-        return AddPixels<PixelFormat::Rgb>(sums, columnIndex, x, step, count, pixels);
+        return AddPixels<PixelFormat::Rgb>(sums, columns, x, step, count, pixels);
     case PixelFormat::Rgba:
-        return AddPixels<PixelFormat::Rgba>(sums, columnIndex, x, step, count, pixels);
+        return AddPixels<PixelFormat::Rgba>(sums, columns, x, step, count, pixels);
     }
 }
 
@@ -500,8 +532,7 @@ void ReducingSink::Row(int y, const std::uint8_t* pixels)
 {
     if (!WantsRow(y))
         return;
-    AddPixels(info_.format, sums_.data() + rowIndex_[Size(y)], columnIndex_.data(), 0, 1,
-              deliveredWidth_, pixels);
+    AddPixels(info_.format, sums_.data() + rows_.Part(y), columns_, 0, 1, deliveredWidth_, pixels);
     arrived_ += static_cast<std::uint64_t>(deliveredWidth_);
 }
 
@@ -511,8 +542,7 @@ void ReducingSink::Pixels(int y, int x, int step, int count, const std::uint8_t*
         return;
     if (x < 0 || step < 1 || x + static_cast<std::int64_t>(step) * (count - 1) >= deliveredWidth_)
         throw std::invalid_argument("ReducingSink: pixels beyond the row");
-    AddPixels(info_.format, sums_.data() + rowIndex_[Size(y)], columnIndex_.data(), x, step,
-              count, pixels);
+    AddPixels(info_.format, sums_.data() + rows_.Part(y), columns_, x, step, count, pixels);
     arrived_ += static_cast<std::uint64_t>(count);
 }
 
@@ -527,9 +557,7 @@ ReducedPicture ReducingSink::Take()
     const int cellX = g.cellWidth / reduction_;
     const int cellY = g.cellHeight / reduction_;
     // Delivered pixels in each kept cell: whole cells but at the picture's edge.
-    const auto span = [](int cell, int c, int size) {
-        return std::min(cell, size - c * cell);
-    };
+    const auto span = [](int cell, int c, int size) { return std::min(cell, size - c * cell); };
     result_.light.assign(sums_.size(), 1.0f);
     for (int r = 0; r < g.rows; ++r) {
         const int h = span(cellY, g.top + r, uprightH);

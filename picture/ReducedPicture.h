@@ -89,7 +89,7 @@ CellGrid PlanCells(int pictureWidth, int pictureHeight, int pageWidth, int pageH
 struct ReducedPicture {
     int pictureWidth = 0;  // the upright picture's full size, in picture pixels
     int pictureHeight = 0;
-    int unit = 1;  // the decoder's reduction, which the cell sizes are multiples of
+    int unit = 1;                 // the decoder's reduction, which the cell sizes are multiples of
     bool decoderReduces = false;  // its decoder can decode smaller (asked MaxReduction)
     CellGrid grid;
     std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
@@ -105,6 +105,27 @@ bool HoldsDetailFor(const ReducedPicture& reduced, int pageWidth, int pageHeight
 ScaledPicture ScaleReduced(const ReducedPicture& reduced, int pageWidth, int pageHeight,
                            const Framing& framing);
 
+// How the delivered coordinates along one axis fall into the kept cells:
+// runs of `cell` coordinates, counted from the far end when mirrored. The
+// index is computed for each run, never looked up in a table per coordinate,
+// so that what the sink holds depends on the grid alone, whatever the
+// picture's declared width or height.
+struct AxisCells {
+    std::int64_t size = 0;  // delivered coordinates
+    std::int64_t cell = 1;  // delivered coordinates per cell
+    bool mirrored = false;
+    std::int64_t first = 0;  // the first kept cell
+    std::int64_t count = 0;  // kept cells
+    std::int64_t scale = 1;  // a kept cell's step in the index: 1 across, columns down
+
+    // Coordinate v's part of a cell's index; -1 off the kept cells.
+    std::int64_t Part(std::int64_t v) const;
+    // The end of the run of coordinates from v on with v's part.
+    std::int64_t RunEnd(std::int64_t v) const;
+    // The coordinates that fall into kept cells, [begin, end).
+    std::pair<std::int64_t, std::int64_t> Kept() const;
+};
+
 // A RowSink that folds each row into the cells as it arrives. Begin plans
 // the grid (PlanCells) for the upright picture; Take gives the result once
 // every pixel has arrived.
@@ -115,6 +136,7 @@ public:
     int MaxReduction(const PictureInfo& info) override;
     void Begin(const PictureInfo& info, int reduction) override;
     bool WantsRow(int y) const override;
+    std::pair<int, int> WantedSpan(int height) const override;
     void Row(int y, const std::uint8_t* pixels) override;
     void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override;
 
@@ -133,9 +155,9 @@ private:
     int deliveredHeight_ = 0;
     ReducedPicture result_;
     std::vector<double> sums_;
-    std::vector<std::int64_t> columnIndex_;  // per delivered column: its part of a cell's index, -1 off the grid
-    std::vector<std::int64_t> rowIndex_;     // per delivered row: the same
-    std::uint64_t expected_ = 0;             // pixels of the wanted rows
+    AxisCells columns_;           // delivered columns: their part of a cell's index
+    AxisCells rows_;              // delivered rows: the same
+    std::uint64_t expected_ = 0;  // pixels of the wanted rows
     std::uint64_t arrived_ = 0;
 };
 

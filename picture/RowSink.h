@@ -6,6 +6,7 @@
 #include "PixelFormat.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace tamvero {
 
@@ -49,6 +50,21 @@ public:
     // them); calls for them are ignored.
     virtual bool WantsRow(int y) const { return (void)y, true; }
 
+    // The rows from the first wanted one to the last, [begin, end) of a
+    // picture `height` rows high; begin == end when none is wanted. A
+    // receiver that knows them at once says so: asking each row of a tall
+    // picture takes a while.
+    virtual std::pair<int, int> WantedSpan(int height) const
+    {
+        int end = height;
+        while (end > 0 && !WantsRow(end - 1))
+            --end;
+        int begin = 0;
+        while (begin < end && !WantsRow(begin))
+            ++begin;
+        return {begin, end};
+    }
+
     // Row y from the top of the stored picture: all its pixels, in Begin's
     // format.
     virtual void Row(int y, const std::uint8_t* pixels) = 0;
@@ -66,12 +82,7 @@ struct RowSpan {
 };
 inline RowSpan WantedRows(const RowSink& sink, int height)
 {
-    int end = height;
-    while (end > 0 && !sink.WantsRow(end - 1))
-        --end;
-    int begin = 0;
-    while (begin < end && !sink.WantsRow(begin))
-        ++begin;
+    const auto [begin, end] = sink.WantedSpan(height);
     return {begin, end};
 }
 

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include "ChildProcess.h"
+
+#include <fstream>
 
 #include <atomic>
 #include <string>
@@ -326,5 +331,160 @@ TEST_F(DecodeFailures, BmpInColour)
         EXPECT_EQ(Failure(cut), "Cannot read picture " + cut + ": the file is cut short");
     }
 }
+
+// Rows wider than the BMP reader's pieces (4096 pixels) go to the sink in
+// parts: each pixel still lands once, where it belongs, across the seams.
+TEST_F(DecodeFailures, WideBmpRowsArriveWhole)
+{
+    const int width = 9000;
+    const auto grey = [](int x, int y) { return (x / 7 + y * 40) % 256; };
+    for (const int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        bmptest::BmpParams p;
+        p.width = width;
+        p.height = 2;
+        p.bitCount = bits;
+        const int levels = bits == 24 ? 256 : 1 << bits;
+        if (bits <= 8)
+            for (int i = 0; i < levels; ++i) {
+                const auto v = static_cast<std::uint8_t>(i * 255 / (levels - 1));
+                p.palette.push_back({v, v, v});
+            }
+        // The level as the file can hold it: an index to a grey of the table.
+        const auto held = [&](int x, int y) {
+            return bits == 24 ? grey(x, y) : grey(x, y) * (levels - 1) / 255 * 255 / (levels - 1);
+        };
+        p.pixel = [&](int x, int y) {
+            const auto v = static_cast<std::uint32_t>(grey(x, y));
+            return bits == 24 ? v << 16 | v << 8 | v
+                              : v * static_cast<std::uint32_t>(levels - 1) / 255;
+        };
+        const std::string file = Write("wide.bmp", bmptest::WriteBmp(p));
+        EXPECT_EQ(Greys(file, width, 2), Expected(width, 2, held));
+    }
+
+    // Run-length: on the bottom row a run of 200 pixels of index 1 from
+    // column 4000 (across the seam at 4096) after a delta, then a delta up
+    // to column 8190 of the top row and 3 pixels of index 2.
+    bmptest::BmpParams indexed;
+    indexed.width = width;
+    indexed.height = 2;
+    indexed.bitCount = 8;
+    indexed.palette = {{0, 0, 0}, {128, 128, 128}, {60, 60, 60}};
+    Bytes stream;
+    for (int moved = 0; moved < 4000; moved += 250)
+        stream.insert(stream.end(),
+                      {0, 2, static_cast<std::uint8_t>(std::min(250, 4000 - moved)), 0});
+    stream.insert(stream.end(), {200, 1});
+    // From 4200 to 8190: 3990 to the right, one row up.
+    stream.insert(stream.end(), {0, 2, 255, 1});
+    for (int moved = 255; moved < 3990; moved += 255)
+        stream.insert(stream.end(),
+                      {0, 2, static_cast<std::uint8_t>(std::min(255, 3990 - moved)), 0});
+    stream.insert(stream.end(), {3, 2, 0, 1});
+    const std::string rle = Write("wide-rle.bmp", bmptest::WriteRleBmp(indexed, stream));
+    EXPECT_EQ(Greys(rle, width, 2), Expected(width, 2, [](int x, int y) {
+                  if (y == 1)
+                      return x >= 4000 && x < 4200 ? 128 : 255;
+                  return x >= 8190 && x < 8193 ? 60 : 255;
+              }));
+}
+
+// Deflate codes at most 1032 bytes in one: the PNG reader refuses a file
+// too small for its pixels as cut short, and reads one just large enough.
+TEST_F(DecodeFailures, PngOfNothingButZerosStillReads)
+{
+    const int side = 3000;  // 9 MB of zero bytes, compressed about 1000 to 1
+    pngtest::Picture black{side, side, pngtest::Grey, 8, false, [](int, int, int) { return 0u; },
+                           {},   {}};
+    const std::string file = Write("black.png", pngtest::Encode(black));
+    EXPECT_EQ(Failure(file), "");
+}
+
+#ifndef TAMVERO_SIZE_DATA
+#define TAMVERO_SIZE_DATA ""
+#endif
+
+// Files of a few dozen bytes that declare a picture one pixel wide or high
+// and hundreds of millions long (tests/data/sizes/README.md): refused or
+// read with no more memory than the page's cells need, whatever the
+// declared shape. Each decodes in a child process whose address space is
+// limited to what it had plus 32 MB; before the cells were indexed per cell
+// they took 1.5 to 8 GB.
+struct SizeCase {
+    const char* file;
+    const char* outcome;  // after "Cannot read picture NAME: "; "" when it reads
+};
+
+class DeclaredSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(DeclaredSize, TakesNoMemoryByTheDeclaredShape)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "no address-space limit on Windows";
+#endif
+    const std::string file = std::string(TAMVERO_SIZE_DATA) + "/" + GetParam().file;
+    ASSERT_TRUE(std::ifstream(file).good()) << file;
+    // The decoders' libraries are mapped before the limit.
+    const std::string warm = (testing::TempDir() + "warm.png");
+    scratch::WriteRaw(
+        warm,
+        pngtest::Encode({2, 2, pngtest::Rgb, 8, false, [](int, int, int) { return 9u; }, {}, {}}));
+    DecodeReduced(warm, 112, 64, {Fit::Inside});
+    for (const Fit fit : {Fit::Inside, Fit::Fill, Fit::Actual}) {
+        SCOPED_TRACE(static_cast<int>(fit));
+        const std::string result = childtest::InChild(
+            [&]() -> std::string {
+                std::ifstream statm("/proc/self/statm");
+                std::uint64_t pages = 0;
+                statm >> pages;
+                const rlim_t limit =
+                    pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (32u << 20);
+                const rlimit r{limit, limit};
+                if (::setrlimit(RLIMIT_AS, &r) != 0)
+                    return "setrlimit failed";
+                try {
+                    const ReducedPicture reduced = DecodeReduced(file, 112, 64, {fit});
+                    // Nothing set: every cell is white (up to the float
+                    // sums of sRGB white's three shares of light).
+                    for (const float light : reduced.light)
+                        if (!(light > 0.999f && light < 1.001f))
+                            return "a cell of light " + std::to_string(light);
+                    return "read";
+                } catch (const PictureError& e) {
+                    return e.what();
+                } catch (const std::bad_alloc&) {
+                    return "out of memory";
+                }
+            },
+            60);
+        const std::string outcome = GetParam().outcome;
+        EXPECT_EQ(result,
+                  outcome.empty() ? "read" : "Cannot read picture " + file + ": " + outcome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DeclaredSize,
+    testing::Values(SizeCase{"cut-1x200M.bmp", "the file is cut short"},
+                    SizeCase{"cut-200Mx1.bmp", "the file is cut short"},
+                    // Run-length data that ends the picture at once: white.
+                    SizeCase{"rle-1x200M.bmp", ""}, SizeCase{"rle-200Mx1.bmp", ""},
+                    SizeCase{"cut-1x200M.png", "the file is cut short"},
+                    SizeCase{"cut-200Mx1.png", "the file is cut short"},
+                    SizeCase{"cut-1x1G.png", "the file is cut short"},
+                    SizeCase{"cut-2Gx1.png", "the picture is larger than 1000 megapixels"},
+                    SizeCase{"cut-1x200M.tif", "the file is cut short"},
+                    SizeCase{"cut-200Mx1.tif", "the file is cut short"},
+                    SizeCase{"cut-200Mx1-16bit.tif", "the file is cut short"}),
+    [](const auto& param) {
+        std::string name;
+        for (const char c : std::string(param.param.file))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 }  // namespace
