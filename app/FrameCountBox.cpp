@@ -1,6 +1,8 @@
 #include "FrameCountBox.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -23,12 +25,30 @@ const QRegularExpression& PartOfWholeNumber()
     return pattern;
 }
 
+// The box's own undo and redo of its typing, as in any text field.
+bool IsUndo(const QKeyEvent& key)
+{
+    return key.matches(QKeySequence::Undo) ||
+           ((key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+            key.key() == Qt::Key_Z);
+}
+
+bool IsRedo(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return key.matches(QKeySequence::Redo) ||
+           (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Y) ||
+           (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_Z);
+}
+
 // A key the box itself acts on, before any shortcut of the window.
 bool KeepsKey(const QKeyEvent& key)
 {
+    if (IsUndo(key) || IsRedo(key))
+        return true;
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
-        return false;  // Ctrl+Z, Ctrl+Left and the like are the window's
+        return false;  // Ctrl+Left, Ctrl+Shift+I and the like are the window's
     switch (key.key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -39,11 +59,11 @@ bool KeepsKey(const QKeyEvent& key)
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Plus:
-    case Qt::Key_Minus:
-    case Qt::Key_Space: return true;
-    default: return key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9;
+    case Qt::Key_Delete: return true;
+    default:
+        // Every key that types something: a digit or a sign goes in, and a
+        // letter is refused here rather than choosing a tool behind the box.
+        return !key.text().isEmpty() && key.text().at(0).isPrint();
     }
 }
 
@@ -79,6 +99,19 @@ bool FrameCountBox::event(QEvent* event)
         return true;
     }
     return QSpinBox::event(event);
+}
+
+void FrameCountBox::keyPressEvent(QKeyEvent* event)
+{
+    if (IsUndo(*event)) {
+        lineEdit()->undo();
+        return;
+    }
+    if (IsRedo(*event)) {
+        lineEdit()->redo();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 QValidator::State FrameCountBox::validate(QString& text, int& /*position*/) const

@@ -4,9 +4,11 @@
 // typed until the box loses the focus (or Enter, or an arrow), then becomes
 // the nearer limit. Save as reads FrameCount(), which applies the same rule to
 // the text as it stands, so a value still being edited counts. With the
-// focus it keeps only the keys a number needs (digits, signs, Up, Down, the
-// editing keys); the window's shortcuts, Ctrl+Z and the tool letters among
-// them, work as anywhere else.
+// focus it keeps the keys a text field has: every key that types (only a
+// number's keys go in; a tool letter types nothing and chooses no tool),
+// Up, Down, the editing keys, and Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, which
+// undo and redo the typing, not the page's drawing. The window's other
+// shortcuts (Ctrl+Left, Ctrl+Shift+I, F10) work as anywhere else.
 
 #include <QSpinBox>
 
@@ -22,6 +24,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QValidator::State validate(QString& text, int& position) const override;
     void fixup(QString& input) const override;
     int valueFromText(const QString& text) const override;

@@ -47,6 +47,8 @@ private slots:
     void boxPassesTheWindowsShortcuts_data();
     void boxPassesTheWindowsShortcuts();
     void boxKeepsTheKeysOfANumber();
+    void boxKeepsTheKeysOfAField_data();
+    void boxKeepsTheKeysOfAField();
     void menusOpenWithAltAndALetter();
     void originalCaptionsKeepTheirText();
     void dialogControlsHaveLetters();
@@ -99,21 +101,18 @@ void KeyboardTest::boxPassesTheWindowsShortcuts_data()
             if (QPoint(x, y) != painted.front())
                 inverted << QPoint(x, y);
     const int ctrl = Qt::ControlModifier;
-    QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << QString() << QList<QPoint>();
     QTest::newRow("Ctrl+Left shifts")
         << int(Qt::Key_Left) << ctrl << QString() << QList<QPoint>{QPoint(4, 5)};
     QTest::newRow("Ctrl+Up shifts")
         << int(Qt::Key_Up) << ctrl << QString() << QList<QPoint>{QPoint(5, 4)};
     QTest::newRow("Ctrl+Shift+I inverts")
         << int(Qt::Key_I) << int(ctrl | Qt::ShiftModifier) << QString() << inverted;
-    QTest::newRow("B chooses Freehand line")
-        << int(Qt::Key_B) << 0 << QStringLiteral("FreehandLine1") << painted;
-    QTest::newRow("Shift+E chooses Filled ellipse")
-        << int(Qt::Key_E) << int(Qt::ShiftModifier) << QStringLiteral("FilledEllipse1") << painted;
+    QTest::newRow("F10 opens the File menu")
+        << int(Qt::Key_F10) << 0 << QStringLiteral("MenuKey") << painted;
 }
 
-// With the focus in the box, the keys a number has no use for reach the
-// window: its Edit and Picture shortcuts, the tool letters.
+// With the focus in the box, the shortcuts a text field has no use for
+// reach the window: the Picture menu's, the menu key.
 void KeyboardTest::boxPassesTheWindowsShortcuts()
 {
     QFETCH(int, key);
@@ -131,8 +130,52 @@ void KeyboardTest::boxPassesTheWindowsShortcuts()
     Key(*window, key, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(box->text(), text);
     QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), black);
-    if (!tool.isEmpty())
+    if (tool == "MenuKey")
+        QTRY_VERIFY(Find<QMenu>(*window, "File1")->isVisible());
+    else if (!tool.isEmpty())
         QVERIFY(Chosen(*window, tool));
+}
+
+void KeyboardTest::boxKeepsTheKeysOfAField_data()
+{
+    QTest::addColumn<QStringList>("keys");  // after "7" typed over the box's 19
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Ctrl+Z takes back the 7") << QStringList{"Ctrl+Z"} << "";
+    QTest::newRow("Ctrl+Z three times, the whole typing")
+        << QStringList{"Ctrl+Z", "Ctrl+Z", "Ctrl+Z"} << "19";
+    QTest::newRow("Ctrl+Y redoes it") << QStringList{"Ctrl+Z", "Ctrl+Y"} << "7";
+    QTest::newRow("Ctrl+Shift+Z redoes it") << QStringList{"Ctrl+Z", "Ctrl+Shift+Z"} << "7";
+    QTest::newRow("Ctrl+Z past the typing")
+        << QStringList{"Ctrl+Z", "Ctrl+Z", "Ctrl+Z", "Ctrl+Z", "Ctrl+Z"} << "19";
+    QTest::newRow("tool letters type nothing") << QStringList{"B", "L", "Shift+E", "T"} << "7";
+}
+
+// The box keeps the keys of a text field: its undo and redo take back the
+// typing, never the page's drawing, and a tool letter neither types nor
+// chooses a tool.
+void KeyboardTest::boxKeepsTheKeysOfAField()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, text);
+    const auto window = StartWindow();
+    ClickTab(*window, 2);
+    Click(Find(*window, "oboi"), At({5, 5}));
+    auto* box = Find<FrameCountBox>(*window, "oboicadrs");
+    Click(box, box->rect().center());
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    Key(*window, Qt::Key_End);
+    Key(*window, Qt::Key_Backspace);
+    Key(*window, Qt::Key_Backspace);
+    Key(*window, Qt::Key_7);
+    QCOMPARE(box->text(), QStringLiteral("7"));
+
+    for (const QString& key : keys)
+        QTest::keySequence(window->windowHandle(), QKeySequence(key));
+    QCOMPARE(box->text(), text);
+    QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), QList<QPoint>{QPoint(5, 5)});
+    QCOMPARE(Offered(*window, "Undo1"), QStringLiteral("Undo Paint"));
+    QVERIFY(Chosen(*window, "Pencil1"));
+    QCOMPARE(QApplication::focusWidget(), box);
 }
 
 // The box still edits its number: digits, Backspace, Up and Down.
