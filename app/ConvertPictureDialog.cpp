@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QGuiApplication>
@@ -165,8 +166,8 @@ void ConvertPictureDialog::BuildControls()
 
     brightness_ = AddSlider(form, "BrightnessSlider", QStringLiteral("&Brightness:"),
                             -tamvero::kToneLimit, tamvero::kToneLimit, options_.brightness);
-    contrast_ = AddSlider(form, "ContrastSlider", QStringLiteral("Co&ntrast:"), -tamvero::kToneLimit,
-                          tamvero::kToneLimit, options_.contrast);
+    contrast_ = AddSlider(form, "ContrastSlider", QStringLiteral("Co&ntrast:"),
+                          -tamvero::kToneLimit, tamvero::kToneLimit, options_.contrast);
     threshold_ = AddSlider(form, "ThresholdSlider", QStringLiteral("&Threshold:"), 0, 255, 128);
 
     invert_ = new QCheckBox(QStringLiteral("&Invert"), this);
@@ -433,6 +434,18 @@ void ConvertPictureDialog::accept()
         emit previewChanged();
     }
     QDialog::accept();
+}
+
+int ConvertPictureDialog::Run()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    // Without a window manager (a bare X server) nothing else activates it.
+    activateWindow();
+    if (isVisible())  // not already closed by a read that failed at once
+        loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 void ConvertPictureDialog::PlaceBeside(const QWidget& window) { ::PlaceBeside(*this, window); }

@@ -70,6 +70,14 @@ public:
 
     void accept() override;
 
+    // Shows the panel and waits in an event loop of its own until it is
+    // closed; returns its result (QDialog::Accepted or Rejected). Unlike
+    // exec(), it blocks no window: the page's zoomed view in the parent
+    // window takes the drags that move the picture, and ViewDrag holds back
+    // the rest of that window's input. As a transient of its parent, the
+    // panel stays above it.
+    int Run();
+
     // The fit, zoom and offset of the result shown.
     const tamvero::Framing& ShownFraming() const { return shown_; }
     bool HasPicture() const { return !result_.empty(); }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -139,6 +140,17 @@ ViewDrag::~ViewDrag()
 
 bool ViewDrag::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate && watched == view_->window()) {
+        // A window blocked by a modal one passes its activation on (Qt does
+        // that itself); otherwise the panel takes it, once this activation
+        // has been handled.
+        if (QApplication::activeModalWidget() == nullptr)
+            QTimer::singleShot(0, panel_, [panel = panel_] {
+                if (QApplication::activeModalWidget() == nullptr)
+                    panel->activateWindow();
+            });
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

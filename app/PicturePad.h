@@ -76,7 +76,8 @@ public:
     // While it exists, presses, drags and the wheel on `view` (a zoomed view
     // at `zoom` view pixels per page pixel) come here, and the rest of the
     // input of `view`'s window is held back. `panel` gets the focus back
-    // after a drag, so its keys keep working.
+    // after a drag, and whenever `view`'s window is activated (a click on its
+    // title bar), so its keys keep working, as Qt does for a modal window.
     ViewDrag(QWidget* view, int zoom, QWidget* panel);
     ~ViewDrag() override;
 

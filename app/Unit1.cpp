@@ -603,11 +603,10 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
     // show it; it is never a step, and the pixels go back before the result
     // (if any) is made one.
     const std::vector<std::uint8_t> before(document.Pixels().begin(), document.Pixels().end());
-    // No parent window and modal to none: the page's zoomed view stays open
-    // to drags that move the picture (ViewDrag holds back the rest of this
-    // window's input meanwhile).
-    ConvertPictureDialog panel(std::move(source), document.width(), document.height(), nullptr);
-    panel.setWindowModality(Qt::WindowModal);
+    // A transient of this window, so that it stays above it, and modal to
+    // none: the page's zoomed view stays open to drags that move the picture
+    // (ViewDrag holds back the rest of this window's input meanwhile).
+    ConvertPictureDialog panel(std::move(source), document.width(), document.height(), this);
     ViewDrag drag(zoomedViews_[Index(kind)], tamvero::kZoom, &panel);
     connect(&drag, &ViewDrag::moveBy, &panel, &ConvertPictureDialog::MovePicture);
     connect(&drag, &ViewDrag::zoomBy, &panel, &ConvertPictureDialog::ZoomPicture);
@@ -619,7 +618,7 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
     };
     connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
     panel.PlaceBeside(*this);
-    const bool accepted = panel.exec() == QDialog::Accepted;
+    const bool accepted = panel.Run() == QDialog::Accepted;
     document.AssignPixels(before);
     RepaintViews(kind);
     if (accepted)

@@ -36,6 +36,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
   libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev gammu netpbm
   python3)
 TEST_PACKAGES+=(e2fsprogs dosfstools bindfs fusefat)  # the save tests' ext3, FAT and FUSE mounts
+TEST_PACKAGES+=(xvfb openbox xdotool x11-utils)  # WindowManagerTest: a real X server and window manager
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)

@@ -630,7 +630,9 @@ void ImportPictureTest::unreadableFileShowsWhy()
     });
     QVERIFY(!panelShown);  // with a picture in it
     QCOMPARE(error, QString(message).replace(QLatin1Char('@'), path));
-    QVERIFY(QApplication::activeModalWidget() == nullptr);  // the panel closed
+    // the panel closed and is gone
+    QVERIFY(window_->findChildren<ConvertPictureDialog*>().isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(Pixels(*window_) == before);
     QCOMPARE(window_->History(DocumentKind::Screen)->count(), 0);
 }

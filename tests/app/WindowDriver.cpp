@@ -1,6 +1,7 @@
 #include "WindowDriver.h"
 
 #include "Application.h"
+#include "ConvertPictureDialog.h"
 #include "FileName.h"
 #include "FrameCountBox.h"
 #include "PhoneFile.h"
@@ -261,6 +262,25 @@ void ClickColour(TForm1& window, int item)
 
 namespace {
 
+// The Convert picture panel is modal to no window, yet runs an event loop
+// of its own as a modal window does.
+bool RunsOwnLoop(const QWidget* widget)
+{
+    return widget->isVisible() && (widget->windowModality() != Qt::NonModal ||
+                                   qobject_cast<const ConvertPictureDialog*>(widget) != nullptr);
+}
+
+// The window a test answers next: the active modal window, else the panel.
+QWidget* TopModal()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (RunsOwnLoop(widget))
+            return widget;
+    return nullptr;
+}
+
 // Whether the topmost modal window runs its own event loop yet. Its Show
 // event comes while exec() is still showing it, before the loop starts;
 // closing the window then would leave exec() waiting for ever.
@@ -268,7 +288,7 @@ bool ModalLoopRunning()
 {
     int modalWindows = 0;
     for (const QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowModality() != Qt::NonModal)
+        if (RunsOwnLoop(widget))
             ++modalWindows;
     return modalWindows > 0 && QThread::currentThread()->loopLevel() >= modalWindows;
 }
@@ -319,7 +339,7 @@ private:
             CloseModals();
             return;
         }
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = TopModal();
         if (modal != nullptr && modal->isVisible() && ModalLoopRunning() && Handle(modal)) {
             Finish();
         } else if (deadline_.hasExpired(10000)) {
@@ -353,7 +373,7 @@ private:
             Finish();
             return;
         }
-        while (QWidget* modal = QApplication::activeModalWidget()) {
+        while (QWidget* modal = TopModal()) {
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else

@@ -1,0 +1,313 @@
+// The main window and the Convert picture panel under a real window manager:
+// an X server of the test's own (Xvfb, of the size TAMVERO_TEST_SCREEN names,
+// 1280x800 unless set) with openbox managing it. Input is real X events
+// (xdotool); stacking, transients and frames are read back from the window
+// manager's own properties (xprop, xwininfo), in the screen's pixels, so
+// that neither Qt's idea of the frames nor its scale factor is taken on
+// trust. Without Xvfb or openbox the program skips, saying which is missing.
+
+#include "Application.h"
+#include "ConvertPictureDialog.h"
+#include "Unit1.h"
+#include "WindowDriver.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace windowtest;
+
+namespace {
+
+// The screen the X server is started with.
+QSize ScreenSize()
+{
+    const QString named = qEnvironmentVariable("TAMVERO_TEST_SCREEN", QStringLiteral("1280x800"));
+    const QStringList parts = named.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        qFatal("TAMVERO_TEST_SCREEN is not WIDTHxHEIGHT: %s", qPrintable(named));
+    return {parts[0].toInt(), parts[1].toInt()};
+}
+
+// A program's standard output; empty when it failed.
+QString Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Xvfb and openbox for the test's run, ended with it.
+class XSession {
+public:
+    XSession()
+    {
+        for (const char* program : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
+                missing_ << QLatin1String(program);
+        if (!missing_.isEmpty())
+            return;
+        const QSize size = ScreenSize();
+        // -displayfd: the server takes the first free display and says which.
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"),
+                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        while (!number.contains('\n') && server_.waitForReadyRead(10000))
+            number += server_.readAllStandardOutput();
+        if (!number.contains('\n')) {
+            missing_ << QStringLiteral("a running Xvfb");
+            return;
+        }
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        qputenv("DISPLAY", display_.toLocal8Bit());
+        manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    }
+
+    ~XSession()
+    {
+        for (QProcess* process : {&manager_, &server_}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    bool Running() const { return missing_.isEmpty(); }
+    QString Missing() const { return missing_.join(QStringLiteral(", ")); }
+
+private:
+    QStringList missing_;
+    QString display_;
+    QProcess server_;
+    QProcess manager_;
+};
+
+XSession* session = nullptr;
+
+bool ManagerRunning()
+{
+    return Output(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QStringLiteral("window id"));
+}
+
+// The window ids a property of `window` (or of the root) lists.
+QList<WId> WindowIds(const QString& property, std::optional<WId> window = std::nullopt)
+{
+    QStringList arguments;
+    if (window)
+        arguments << QStringLiteral("-id") << QString::number(*window);
+    else
+        arguments << QStringLiteral("-root");
+    arguments << property;
+    QList<WId> ids;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch& match :
+         id.globalMatch(Output(QStringLiteral("xprop"), arguments)))
+        ids << match.captured().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// Bottom to top, as the window manager stacks its windows.
+QList<WId> Stacking() { return WindowIds(QStringLiteral("_NET_CLIENT_LIST_STACKING")); }
+
+// The window with its frame as the window manager placed it, in the
+// screen's pixels; the frame's top (its title bar) in `titleBar`.
+QRect FrameOnScreen(WId window, int* titleBar = nullptr)
+{
+    const QString info =
+        Output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto field = [&info](const char* name) {
+        const QRegularExpression line(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
+        return line.match(info).captured(1).toInt();
+    };
+    const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                       field("Width"), field("Height"));
+    // left, right, top, bottom
+    const QStringList extents =
+        Output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                         QStringLiteral("_NET_FRAME_EXTENTS")})
+            .section(QLatin1Char('='), 1)
+            .split(QLatin1Char(','));
+    if (extents.size() != 4)
+        return client;
+    if (titleBar != nullptr)
+        *titleBar = extents[2].trimmed().toInt();
+    return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
+                           extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
+}
+
+void RunXdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void ClickAt(QPoint onScreen)
+{
+    RunXdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A grey ramp: neither black and white nor one of the phone formats, so it
+// goes to the panel.
+QImage Ramp()
+{
+    QImage image(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x + y, x + y, x + y));
+    return image;
+}
+
+}  // namespace
+
+class WindowManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void panelStaysAboveAndTakesTheKeys_data();
+    void panelStaysAboveAndTakesTheKeys();
+
+private:
+    // Shows a fresh main window as the program's start does.
+    TForm1& Start();
+    // Opens the panel as `how` says ("start file": as `tamvero FILE` does,
+    // before the window's first activation; "paste": from a running
+    // window), runs `check` on it from inside its loop, and waits until
+    // the panel has closed.
+    void WithPanel(const QString& how,
+                   const std::function<void(TForm1&, ConvertPictureDialog*)>& check);
+
+    std::unique_ptr<TForm1> window_;
+    QTemporaryDir folder_;
+};
+
+void WindowManagerTest::initTestCase()
+{
+    if (!session->Running())
+        QSKIP(qPrintable(QStringLiteral("needs %1 (the packages xvfb, openbox, xdotool, "
+                                        "x11-utils)")
+                             .arg(session->Missing())));
+    QVERIFY(QTest::qWaitFor(ManagerRunning, 10000));
+    SetUpApplication();
+    QVERIFY(folder_.isValid());
+}
+
+void WindowManagerTest::cleanup() { window_.reset(); }
+
+TForm1& WindowManagerTest::Start()
+{
+    window_ = std::make_unique<TForm1>();
+    window_->ShowCentred();
+    return *window_;
+}
+
+void WindowManagerTest::WithPanel(const QString& how,
+                                  const std::function<void(TForm1&, ConvertPictureDialog*)>& check)
+{
+    bool checked = false;
+    TForm1& window = Start();
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        check(window, panel);
+        checked = true;
+    });
+    if (how == QLatin1String("start file")) {
+        const QString path = folder_.filePath(QStringLiteral("photo.png"));
+        QVERIFY(Ramp().save(path));
+        window.OpenStartFile({QStringLiteral("tamvero"), path});
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(0, &window, [&window] { window.ConvertAndImport(Ramp()); });
+    }
+    QVERIFY(QTest::qWaitFor([&] { return checked; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return window.findChildren<ConvertPictureDialog*>().isEmpty(); },
+                            10000));
+}
+
+void WindowManagerTest::panelStaysAboveAndTakesTheKeys_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tamvero photo.png") << QStringLiteral("start file");
+    QTest::newRow("paste") << QStringLiteral("paste");
+}
+
+// A click on the main window's title bar raises it; the panel stays above it
+// and takes the keys again, so Escape closes it.
+void WindowManagerTest::panelStaysAboveAndTakesTheKeys()
+{
+    QFETCH(QString, how);
+    WithPanel(how, [](TForm1& window, ConvertPictureDialog* panel) {
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        const WId main = window.winId();
+        const WId shown = panel->winId();
+
+        int titleBar = 0;
+        const QRect frame = FrameOnScreen(main, &titleBar);
+        QVERIFY(titleBar > 0);
+        const auto panelAbove = [&] {
+            const QList<WId> stacking = Stacking();
+            return stacking.contains(main) && stacking.indexOf(shown) > stacking.indexOf(main);
+        };
+        const auto panelActive = [&] {
+            return panel->isActiveWindow() &&
+                   WindowIds(QStringLiteral("_NET_ACTIVE_WINDOW")) == QList<WId>{shown};
+        };
+        // Twice: the first click may meet the panel's own activation still
+        // under way.
+        for (int click = 0; click < 2; ++click) {
+            bool mainActivated = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                qApp, &QGuiApplication::focusWindowChanged, panel, [&](QWindow* focus) {
+                    if (focus == window.windowHandle())
+                        mainActivated = true;
+                });
+            ClickAt({frame.center().x(), frame.top() + titleBar / 2});
+            QVERIFY(QTest::qWaitFor([&] { return mainActivated; }, 5000));
+            QObject::disconnect(watch);
+            // The window manager raised the main window; the panel is above it.
+            QVERIFY2(QTest::qWaitFor(panelAbove, 2000), "the main window is over the panel");
+            // The keys go to the panel again.
+            QVERIFY2(QTest::qWaitFor(panelActive, 5000), "the main window keeps the keys");
+        }
+        // It is the main window's transient, which the window manager keeps above it.
+        QCOMPARE(WindowIds(QStringLiteral("WM_TRANSIENT_FOR"), shown), QList<WId>{main});
+        RunXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    });
+    QCOMPARE(window_->History(window_->ActiveKind())->count(), 0);  // dismissed: nothing changed
+}
+
+int main(int argc, char* argv[])
+{
+    XSession x;
+    session = &x;
+    qputenv("QT_QPA_PLATFORM", x.Running() ? "xcb" : "offscreen");
+    QApplication application(argc, argv);
+    WindowManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowManagerTest.moc"
