@@ -32,9 +32,9 @@ namespace {
 
 // The choices in the order of their boxes.
 constexpr Fit kFits[] = {Fit::Inside, Fit::Fill, Fit::Stretch, Fit::Actual};
-constexpr DitherMethod kMethods[] = {DitherMethod::Best, DitherMethod::Threshold,
-                                     DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
-                                     DitherMethod::Ordered};
+constexpr DitherMethod kMethods[] = {DitherMethod::Auto,      DitherMethod::Best,
+                                     DitherMethod::Threshold, DitherMethod::FloydSteinberg,
+                                     DitherMethod::Atkinson,  DitherMethod::Ordered};
 
 // The zoom slider's steps: an eighth of a doubling each, from about 10 % to
 // 1600 %, so a wheel notch or a + feels the same at every size.
@@ -153,9 +153,9 @@ void ConvertPictureDialog::BuildControls()
 
     methodBox_ = new QComboBox(this);
     methodBox_->setObjectName(QStringLiteral("MethodBox"));
-    methodBox_->addItems({QStringLiteral("Best (tone and detail)"), QStringLiteral("Threshold"),
-                          QStringLiteral("Floyd-Steinberg"), QStringLiteral("Atkinson"),
-                          QStringLiteral("Ordered 8x8")});
+    methodBox_->addItems({QStringLiteral("Auto"), QStringLiteral("Best (tone and detail)"),
+                          QStringLiteral("Threshold"), QStringLiteral("Floyd-Steinberg"),
+                          QStringLiteral("Atkinson"), QStringLiteral("Ordered 8x8")});
     methodBox_->setCurrentIndex(IndexOf(kMethods, options_.method));
     form->addRow(QStringLiteral("&Method:"), methodBox_);
     chosen_ = new QLabel(this);
@@ -402,7 +402,7 @@ void ConvertPictureDialog::ShowChosenMethod()
     const DitherMethod chosen = tamvero::ChosenMethod(page_, options_);
     threshold_->setEnabled(chosen == DitherMethod::Threshold);
     detail_->setEnabled(chosen == DitherMethod::Best);
-    if (options_.method != DitherMethod::Best)
+    if (options_.method != DitherMethod::Auto)
         chosen_->clear();
     else if (chosen == DitherMethod::Threshold)
         chosen_->setText(QStringLiteral("A drawing: Threshold"));

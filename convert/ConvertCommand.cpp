@@ -126,10 +126,11 @@ std::string ConvertUsage()
            "  --offset X,Y\n"
            "               the picture moved X page pixels right and Y down (negative:\n"
            "               left, up) from there [0,0]\n"
-           "  --dither best|threshold|floyd-steinberg|atkinson|ordered\n"
-           "               [best] best keeps tone and detail at once; a drawing gets\n"
-           "               threshold\n"
-           "  --detail N   0 (closest tone) to 100 (sharpest edges), for best [50]\n"
+           "  --dither auto|best|threshold|floyd-steinberg|atkinson|ordered\n"
+           "               [auto] threshold for a drawing (few flat colours), best for\n"
+           "               a photo; best keeps tone and detail at once\n"
+           "  --detail N   0 (closest tone) to 100 (sharpest edges), for best and auto\n"
+           "               [50]\n"
            "  --threshold N\n"
            "               0 to 255, grey levels below it turn black; implies --dither\n"
            "               threshold [the picture's own, by Otsu's method]\n"
@@ -167,9 +168,10 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
     } else if (name == "--dither") {
         const std::optional<DitherMethod> method = MethodFromName(value);
         if (!method)
-            error = "--dither takes best, threshold, floyd-steinberg, atkinson or ordered, not \"" +
+            error = "--dither takes auto, best, threshold, floyd-steinberg, atkinson or ordered, "
+                    "not \"" +
                     value + "\"";
-        picture->method = method.value_or(DitherMethod::Best);
+        picture->method = method.value_or(DitherMethod::Auto);
     } else if (name == "--fit") {
         const std::optional<Fit> fit = FitFromName(value);
         if (!fit)
@@ -275,10 +277,11 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
         else if (picture->method != DitherMethod::Threshold)
             return UsageError("--threshold goes with --dither threshold only");
     }
-    // The detail weighs the best method's two aims; the others have none.
+    // The detail weighs the best method's two aims (auto's for a photo); the
+    // others have none.
     if (picture && std::find(seen.begin(), seen.end(), "--detail") != seen.end() &&
-        picture->method != DitherMethod::Best)
-        return UsageError("--detail goes with --dither best only");
+        picture->method != DitherMethod::Best && picture->method != DitherMethod::Auto)
+        return UsageError("--detail goes with --dither best or auto only");
     if (positional.size() != 3)
         return UsageError("expected KIND INPUT OUTPUT, got " + std::to_string(positional.size()) +
                           (positional.size() == 1 ? " argument" : " arguments"));

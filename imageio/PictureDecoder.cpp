@@ -283,7 +283,13 @@ ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pag
     if (!sink.Done())
         input.CutShort();
     input.Progress(1);
-    return reducing.Take();
+    ReducedPicture reduced = reducing.Take();
+    // Finer cells for a part: the verdict is the whole picture's, so that
+    // every crop of it gets the same method.
+    if (!reduced.drawing)
+        reduced.drawing =
+            DecodeReduced(fileName, pageWidth, pageHeight, Framing{Fit::Stretch}, control).drawing;
+    return reduced;
 }
 
 const std::vector<PictureFormatInfo>& AvailablePictureFormats()

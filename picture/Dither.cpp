@@ -121,12 +121,17 @@ int OtsuThreshold(const ScaledPicture& picture)
 {
     std::array<double, 256> count{};
     double total = 0, sum = 0;
+    int lowest = 255, highest = 0;
     for (std::size_t i = 0; i < picture.grey.size(); ++i)
         if (picture.covered[i] != 0) {
             count[picture.grey[i]] += 1;
             total += 1;
             sum += picture.grey[i];
+            lowest = std::min<int>(lowest, picture.grey[i]);
+            highest = std::max<int>(highest, picture.grey[i]);
         }
+    if (highest - lowest < kFlatSpread)
+        return 128;
     // Between-class variance for "black below k + 1", k = 0 .. 254.
     double best = -1, below = 0, belowSum = 0;
     int first = 127, last = 127;
@@ -148,39 +153,11 @@ int OtsuThreshold(const ScaledPicture& picture)
     return (first + last) / 2 + 1;
 }
 
-bool LooksLikeDrawing(const ScaledPicture& picture)
-{
-    std::array<int, 256> count{};
-    int total = 0;
-    for (std::size_t i = 0; i < picture.grey.size(); ++i)
-        if (picture.covered[i] != 0) {
-            ++count[picture.grey[i]];
-            ++total;
-        }
-    if (total == 0)
-        return true;
-    // The share of the picture in its four most frequent levels, each taken
-    // with its two neighbouring levels (a flat area of a JPEG is not quite
-    // flat). A photo spreads over dozens of levels even where it looks flat.
-    int inPeaks = 0;
-    for (int peak = 0; peak < 4; ++peak) {
-        int best = 0;
-        for (int v = 1; v < 256; ++v)
-            if (count[Size(v)] > count[Size(best)])
-                best = v;
-        for (int v = std::max(0, best - 2); v <= std::min(255, best + 2); ++v) {
-            inPeaks += count[Size(v)];
-            count[Size(v)] = 0;
-        }
-    }
-    return inPeaks * 10 >= total * 7;
-}
-
 DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& options)
 {
-    if (options.method != DitherMethod::Best)
+    if (options.method != DitherMethod::Auto)
         return options.method;
-    return LooksLikeDrawing(picture) ? DitherMethod::Threshold : DitherMethod::Best;
+    return picture.drawing ? DitherMethod::Threshold : DitherMethod::Best;
 }
 
 std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptions& options,
@@ -192,6 +169,7 @@ std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptio
     const int w = picture.width, h = picture.height;
     std::vector<std::uint8_t> black(Size(w) * Size(h), 0);
     switch (ChosenMethod(picture, options)) {
+    case DitherMethod::Auto:  // ChosenMethod never gives it
     case DitherMethod::Best: {
         std::vector<std::uint8_t> level(black.size()), fixed(black.size());
         for (std::size_t i = 0; i < black.size(); ++i) {
@@ -245,6 +223,8 @@ std::optional<Fit> FitFromName(const std::string& name)
 
 std::optional<DitherMethod> MethodFromName(const std::string& name)
 {
+    if (name == "auto")
+        return DitherMethod::Auto;
     if (name == "best")
         return DitherMethod::Best;
     if (name == "threshold")

@@ -22,7 +22,8 @@
 namespace tamvero {
 
 enum class DitherMethod {
-    Best,            // tone and detail at once (ToneAndDetail.h); Threshold for a drawing
+    Auto,            // Threshold for a drawing, Best for a photo (ScaledPicture::drawing)
+    Best,            // tone and detail at once (ToneAndDetail.h)
     Threshold,       // one grey level splits black from white
     FloydSteinberg,  // error diffusion to four neighbours
     Atkinson,        // error diffusion to six neighbours, 3/4 of the error: more contrast
@@ -33,7 +34,7 @@ inline constexpr int kToneLimit = 100;  // brightness and contrast run from -100
 
 struct OneBitOptions {
     Fit fit = Fit::Inside;
-    DitherMethod method = DitherMethod::Best;
+    DitherMethod method = DitherMethod::Auto;
     int brightness = 0;  // -100 to 100; 100 makes everything white
     int contrast = 0;    // -100 (flat grey) to 100 (a hard step at the middle)
     // For Threshold: grey levels below it become black (0 to 255). Without
@@ -50,14 +51,15 @@ std::array<std::uint8_t, 256> ToneTable(int brightness, int contrast, bool inver
 // Otsu's threshold of the covered pixels' grey levels: the level that splits
 // them into two groups with the most variance between the groups. Levels
 // below it are black. Ties (a picture of two levels) take the middle of the
-// tied range, so black and white split at 128.
+// tied range, so black and white split at 128. A nearly flat page (all its
+// levels within kFlatSpread of each other) has no two groups to split: it
+// takes 128, so that a crop of a smooth area does not fall apart into a
+// black and a white half at a step of one level.
+inline constexpr int kFlatSpread = 16;
 int OtsuThreshold(const ScaledPicture& picture);
 
-// Whether the scaled picture is a drawing (a logo, text, line art) rather
-// than a photo: most of it lies in a few flat grey levels.
-bool LooksLikeDrawing(const ScaledPicture& picture);
-
-// The method Dither applies: Best becomes Threshold for a drawing.
+// The method Dither applies: Auto becomes Threshold for a drawing and Best
+// for a photo; a named method is always itself.
 DitherMethod ChosenMethod(const ScaledPicture& picture, const OneBitOptions& options);
 
 // The page: width * height entries, row-major, 1 = black. Pixels the picture
@@ -72,7 +74,7 @@ std::vector<std::uint8_t> ConvertToOneBit(const PixelBuffer& picture, int width,
                                           const OneBitOptions& options);
 
 // The names the converter's options take and the panel's order of choices:
-// "inside", "fill", "stretch", "actual"; "best", "threshold",
+// "inside", "fill", "stretch", "actual"; "auto", "best", "threshold",
 // "floyd-steinberg", "atkinson", "ordered".
 std::optional<Fit> FitFromName(const std::string& name);
 std::optional<DitherMethod> MethodFromName(const std::string& name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace tamvero {
@@ -276,6 +277,7 @@ ScaledPicture ScaleReduced(const ReducedPicture& reduced, int pageWidth, int pag
     result.height = pageHeight;
     result.grey.assign(Size(pageWidth) * Size(pageHeight), 255);
     result.covered.assign(Size(pageWidth) * Size(pageHeight), 0);
+    result.drawing = reduced.drawing.value_or(false);
     if (columns.empty() || rows.empty())
         return result;
 
@@ -568,7 +570,37 @@ ReducedPicture ReducingSink::Take()
         }
     }
     sums_ = {};
+    // The verdict only from the cells every fit is scaled from (stretched,
+    // the picture always takes them), so that every framing gets the same.
+    if (g == PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_,
+                       Framing{Fit::Stretch}, result_.unit))
+        result_.drawing = CellsLookLikeDrawing(result_.light);
     return std::move(result_);
+}
+
+bool CellsLookLikeDrawing(const std::vector<float>& light)
+{
+    if (light.empty())
+        return true;
+    std::vector<float> sorted = light;
+    std::sort(sorted.begin(), sorted.end());
+    // The cells in the few most frequent exact values.
+    constexpr std::size_t kFlatValues = 4;
+    std::vector<std::size_t> runs;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i])
+            ++j;
+        runs.push_back(j - i);
+        i = j;
+    }
+    const std::size_t take = std::min(kFlatValues, runs.size());
+    std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(take), runs.end(),
+                      std::greater<>());
+    std::size_t flat = 0;
+    for (std::size_t i = 0; i < take; ++i)
+        flat += runs[i];
+    return flat * 2 >= light.size();
 }
 
 ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int pageHeight,
@@ -582,7 +614,11 @@ ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int page
     sink.Begin({picture.width, picture.height, picture.format, Orientation::Normal}, 1);
     for (int y = 0; y < picture.height; ++y)
         sink.Row(y, picture.bytes.data() + Size(y) * stride);
-    return sink.Take();
+    ReducedPicture reduced = sink.Take();
+    if (!reduced.drawing)
+        reduced.drawing =
+            ReducePicture(picture, pageWidth, pageHeight, Framing{Fit::Stretch}).drawing;
+    return reduced;
 }
 
 }  // namespace tamvero

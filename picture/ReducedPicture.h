@@ -18,6 +18,7 @@
 #include "ScaleToArea.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tamvero {
@@ -93,7 +94,19 @@ struct ReducedPicture {
     bool decoderReduces = false;  // its decoder can decode smaller (asked MaxReduction)
     CellGrid grid;
     std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
+    // Whether the picture is a drawing (a logo, text, line art) rather than a
+    // photo (CellsLookLikeDrawing of the whole picture's cells), decided once
+    // per picture: set by the whole picture's intermediate; finer cells for a
+    // part of it take it from there (DecodeReduced, ReducePicture), so that a
+    // crop never changes the method.
+    std::optional<bool> drawing;
 };
+
+// Whether cells look like a drawing: most of them hold one of a few exact
+// values (the flat areas of a logo or text), which no photo does however
+// low its contrast; a smooth gradient spreads over as many values as it
+// has cells across.
+bool CellsLookLikeDrawing(const std::vector<float>& light);
 
 // Whether `reduced` holds the cells the framing needs at the framing's
 // level of detail; when not, decode the file again for it.
@@ -161,7 +174,8 @@ private:
     std::uint64_t arrived_ = 0;
 };
 
-// The same for a picture already in memory (the editor's paste).
+// The same for a picture already in memory (the editor's paste); the
+// verdict `drawing` is always set, from the whole picture's cells.
 ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int pageHeight,
                              const Framing& framing);
 

@@ -29,6 +29,9 @@ struct ScaledPicture {
     int height = 0;
     std::vector<std::uint8_t> grey;     // sRGB-encoded, 0 black to 255 white
     std::vector<std::uint8_t> covered;  // 1 where the picture lies; elsewhere the page stays white
+    // The whole picture is a drawing, not a photo (ReducedPicture's verdict):
+    // what the automatic method goes by.
+    bool drawing = false;
 };
 
 // Scales the picture onto a width x height page. Throws std::invalid_argument

@@ -277,8 +277,7 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
     const QString error = ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
         QCOMPARE(panel->windowTitle(), QStringLiteral("Convert picture"));
         QCOMPARE(Control<QComboBox>(panel, "FitBox")->currentText(), QStringLiteral("Fit inside"));
-        QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
-                 QStringLiteral("Best (tone and detail)"));
+        QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(), QStringLiteral("Auto"));
         QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
                  QStringLiteral("A photo: tone and detail"));
         QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
@@ -298,8 +297,8 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
 
         // Another method: keys on the box, as a user moves through it.
         auto* method = Control<QComboBox>(panel, "MethodBox");
-        for (int i = 0; i < 3; ++i)
-            QTest::keyClick(method, Qt::Key_Down);  // Threshold, Floyd-Steinberg, Atkinson
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(method, Qt::Key_Down);  // Best, Threshold, Floyd-Steinberg, Atkinson
         QCOMPARE(method->currentText(), QStringLiteral("Atkinson"));
         QVERIFY(!Control<QSlider>(panel, "DetailSlider")->isEnabled());
         QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(), QString());
@@ -384,7 +383,8 @@ void ImportPictureTest::thresholdFollowsThePictureUntilMoved()
     ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
         auto* threshold = Control<QSlider>(panel, "ThresholdSlider");
         QVERIFY(!threshold->isEnabled());  // a photo's best method has none
-        QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
+        for (int i = 0; i < 2; ++i)        // Best, Threshold
+            QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
         QVERIFY(threshold->isEnabled());
         const int otsu = tamvero::OtsuThreshold(panel->Page());
         QCOMPARE(threshold->value(), otsu);
@@ -423,6 +423,18 @@ void ImportPictureTest::drawingGetsThresholdAndSaysSo()
                       tamvero::OneBitOptions threshold = panel->Options();
                       threshold.method = tamvero::DitherMethod::Threshold;
                       QVERIFY(Pixels(*window_) == tamvero::Dither(panel->Page(), threshold));
+                      // Named, Best runs as named on a drawing too.
+                      QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
+                      QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
+                               QStringLiteral("Best (tone and detail)"));
+                      QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(), QString());
+                      QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
+                      QVERIFY(!Control<QSlider>(panel, "ThresholdSlider")->isEnabled());
+                      QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
+                      tamvero::OneBitOptions best = panel->Options();
+                      best.method = tamvero::DitherMethod::Best;
+                      QVERIFY(Pixels(*window_) == tamvero::Dither(panel->Page(), best));
+                      QVERIFY(Pixels(*window_) != tamvero::Dither(panel->Page(), threshold));
                       ClickButton(panel, QDialogButtonBox::Cancel);
                   });
 }
@@ -476,13 +488,13 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
         << "big.jpg" << kMessagePage << 1 << 0 << 0 << 0 << false << 0 << still
         << QStringList{"--fit", "fill"};
     QTest::newRow("JPEG, Otsu's threshold, stretch, brighter")
-        << "big.jpg" << kScreenPage << 2 << 1 << 2 << 0 << false << 0 << still
+        << "big.jpg" << kScreenPage << 2 << 2 << 2 << 0 << false << 0 << still
         << QStringList{"--fit", "stretch", "--dither", "threshold", "--brightness", "20"};
     QTest::newRow("PNG, fill, most detail")
         << "photo.png" << kMessagePage << 1 << 0 << 0 << 5 << false << 0 << still
         << QStringList{"--fit", "fill", "--detail", "100"};
     QTest::newRow("PNG, Floyd-Steinberg, fill")
-        << "photo.png" << kScreenPage << 1 << 2 << 0 << 0 << false << 0 << still
+        << "photo.png" << kScreenPage << 1 << 3 << 0 << 0 << false << 0 << still
         << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     QTest::newRow("PNG, actual size, inverted")
         << "photo.png" << kMessagePage << 3 << 0 << 0 << 0 << true << 0 << still
@@ -500,23 +512,23 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
     // With Floyd-Steinberg, quick in a sanitizer's build too. 100 * 2^(3/8)
     // = 129.7; a drag of 5 view pixels is a page pixel.
     QTest::newRow("PNG, fill, zoomed in, moved")
-        << "photo.png" << kScreenPage << 1 << 2 << 0 << 0 << false << 3 << QPoint(26, -12)
+        << "photo.png" << kScreenPage << 1 << 3 << 0 << 0 << false << 3 << QPoint(26, -12)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "130",  "--offset", "5,-2"};
     // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.
     QTest::newRow("large JPEG, inside, zoomed out, moved")
-        << "big.jpg" << kScreenPage << 0 << 2 << 0 << 0 << false << -5 << QPoint(-100, 33)
+        << "big.jpg" << kScreenPage << 0 << 3 << 0 << 0 << false << -5 << QPoint(-100, 33)
         << QStringList{"--fit",  "inside", "--dither", "floyd-steinberg",
                        "--zoom", "65",     "--offset", "-20,6"};
     // 100 * 2^(16/8): read again for the detail.
     QTest::newRow("large JPEG, fill, four times larger")
-        << "big.jpg" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << "big.jpg" << kScreenPage << 1 << 3 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
     // Read first scaled by libwebp, then at full size cropped to the rows
     // around the page, moved within them.
     QTest::newRow("large WebP, fill, four times larger")
-        << "big.webp" << kScreenPage << 1 << 2 << 0 << 0 << false << 16 << QPoint(0, 50)
+        << "big.webp" << kScreenPage << 1 << 3 << 0 << 0 << false << 16 << QPoint(0, 50)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "400",  "--offset", "0,10"};
 }

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, PictureOptions,
     testing::Values(ParseCase{"InvertAloneGivesTheDefaults",
                               {"--invert"},
-                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, true}},
+                              {Fit::Inside, DitherMethod::Auto, 0, 0, {}, true}},
                     ParseCase{"Everything",
                               {"--fit", "fill", "--dither", "atkinson", "--brightness", "-100",
                                "--contrast=100"},
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 0}},
                     ParseCase{"DetailAloneKeepsTheDefaultMethod",
                               {"--detail=100"},
-                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 100}},
+                              {Fit::Inside, DitherMethod::Auto, 0, 0, {}, false, 100}},
                     ParseCase{"OrderedStretch",
                               {"--dither", "ordered", "--fit", "stretch"},
                               {Fit::Stretch, DitherMethod::Ordered, 0, 0, {}, false}}),
@@ -218,6 +218,45 @@ TEST_F(ConvertPicture, FitInsideLeavesTheRestWhite)
     EXPECT_DOUBLE_EQ(BlackShare({"--fit", "inside"}, square), 32.0 * 32 / (112 * 64));
     EXPECT_EQ(BlackShare({"--fit", "fill"}, square), 1.0);
 }
+
+// The automatic method goes by what the picture is, on every page: a photo
+// of low contrast is still a photo (the search), a logo saved as JPEG still
+// a drawing (the threshold). A method the user names runs as named: best on
+// the logo searches too. (The files: tests/data/photos/README.md.)
+struct AutoCase {
+    const char* name;
+    const char* file;
+    bool drawing;
+};
+
+class AutomaticMethod : public ConvertPicture, public testing::WithParamInterface<AutoCase> {};
+
+TEST_P(AutomaticMethod, GoesByThePictureOnEveryPage)
+{
+    const std::string input = std::string(TAMVERO_PHOTO_DATA) + "/" + GetParam().file;
+    for (const char* kind : {"screen", "picture-message", "operator-logo", "menu"}) {
+        SCOPED_TRACE(kind);
+        const auto page = [&](std::vector<std::string> args) {
+            args.insert(args.end(), {kind, input, Path("out")});
+            std::ostringstream out, err;
+            EXPECT_EQ(RunConvert(args, out, err), kConvertOk) << err.str();
+            std::ifstream file(Path("out"), std::ios::binary);
+            return std::vector<char>(std::istreambuf_iterator<char>(file), {});
+        };
+        const std::vector<char> automatic = page({"--dither", "auto"});
+        const std::vector<char> best = page({"--dither", "best"});
+        const std::vector<char> threshold = page({"--dither", "threshold"});
+        EXPECT_EQ(page({"--fit", "inside"}), automatic);  // the default
+        EXPECT_NE(best, threshold);
+        EXPECT_EQ(automatic, GetParam().drawing ? threshold : best);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AutomaticMethod,
+    testing::Values(AutoCase{"LowContrastPhoto", "low-contrast-dune.jpg", false},
+                    AutoCase{"LogoAsJpeg", "logo.jpg", true}),
+    [](const testing::TestParamInfo<AutoCase>& param) { return std::string(param.param.name); });
 
 // A 224 x 64 picture, its left half black: where the black lands on the
 // 112 x 64 page for each fit, zoom and offset, worked out by hand.

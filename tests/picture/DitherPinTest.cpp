@@ -469,24 +469,29 @@ TEST(ToneAndDetail, StructureWeightRisesWithDetail)
         EXPECT_GT(StructureWeight(detail), StructureWeight(detail - 1)) << detail;
 }
 
-TEST(ChosenMethod, DrawingsGetThresholdPhotosTheSearch)
+TEST(ChosenMethod, AutoFollowsThePicturesVerdictANamedMethodRunsAsNamed)
 {
     ScaledPicture logo{40, 20, {}, std::vector<std::uint8_t>(800, 1)};
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x)
             logo.grey.push_back(x > 10 && x < 30 && y > 5 ? 0 : (x < 5 ? 180 : 255));
-    // Anti-aliased edges: a few levels between the flat ones.
-    logo.grey[45] = 90;
-    logo.grey[46] = 140;
-    EXPECT_TRUE(LooksLikeDrawing(logo));
+    logo.drawing = true;
     OneBitOptions options;
+    EXPECT_EQ(options.method, DitherMethod::Auto);
     EXPECT_EQ(ChosenMethod(logo, options), DitherMethod::Threshold);
     const ScaledPicture photo = PhotoPage(48, 32);
-    EXPECT_FALSE(LooksLikeDrawing(photo));
     EXPECT_EQ(ChosenMethod(photo, options), DitherMethod::Best);
-    // A chosen method is kept, drawing or not.
-    options.method = DitherMethod::Atkinson;
-    EXPECT_EQ(ChosenMethod(logo, options), DitherMethod::Atkinson);
+    // A named method is kept, drawing or not: Best on a drawing searches.
+    for (const DitherMethod named : {DitherMethod::Best, DitherMethod::Atkinson}) {
+        options.method = named;
+        EXPECT_EQ(ChosenMethod(logo, options), named);
+    }
+    options.method = DitherMethod::Threshold;
+    EXPECT_EQ(ChosenMethod(photo, options), DitherMethod::Threshold);
+    options.method = DitherMethod::Best;
+    OneBitOptions threshold;
+    threshold.method = DitherMethod::Threshold;
+    EXPECT_NE(Dither(logo, options), Dither(logo, threshold));
 }
 
 }  // namespace

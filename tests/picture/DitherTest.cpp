@@ -1,12 +1,17 @@
 // Dithering a scaled page: every method on flat greys and a ramp, the tone
 // controls, Otsu's threshold, and the white margin that no option changes.
 #include "Dither.h"
+#include "ReducedPicture.h"
 #include "SyntheticPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 
 using namespace tamvero;
 using synthetic::At;
@@ -230,6 +235,135 @@ TEST(Dither, NamesOfFitsAndMethods)
     EXPECT_EQ(MethodFromName("atkinson"), DitherMethod::Atkinson);
     EXPECT_EQ(MethodFromName("ordered"), DitherMethod::Ordered);
     EXPECT_EQ(MethodFromName("bayer"), std::nullopt);
+}
+
+// Grey pictures made pixel by pixel: what the automatic method is to make of
+// each is known by construction.
+PixelBuffer GreyPicture(int width, int height, const std::function<int(int, int)>& level)
+{
+    PixelBuffer picture{width, height, PixelFormat::Grey, {}};
+    picture.bytes.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.bytes.push_back(static_cast<std::uint8_t>(std::clamp(level(x, y), 0, 255)));
+    return picture;
+}
+
+// A fixed pseudo-random grain of -range .. range, as a photo's noise.
+int Grain(int x, int y, int range)
+{
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % static_cast<std::uint32_t>(2 * range + 1)) - range;
+}
+
+struct VerdictCase {
+    const char* name;
+    PixelBuffer (*make)();
+    bool drawing;
+};
+
+class SourceVerdict : public testing::TestWithParam<VerdictCase> {};
+
+// Whatever the framing, the verdict is the whole picture's: a zoom into a
+// flat corner of a photo or a crop of a logo's edge changes nothing.
+TEST_P(SourceVerdict, IsThePicturesOwnInEveryFraming)
+{
+    const PixelBuffer picture = GetParam().make();
+    const Framing framings[] = {{Fit::Inside},
+                                {Fit::Fill},
+                                {Fit::Stretch},
+                                {Fit::Actual},
+                                {Fit::Fill, 800, 30, -20},
+                                {Fit::Inside, 25, 0, 0}};
+    for (const Framing& framing : framings) {
+        SCOPED_TRACE(static_cast<int>(framing.fit) * 10000 + framing.zoomPercent);
+        const ReducedPicture reduced = ReducePicture(picture, kWidth, kHeight, framing);
+        ASSERT_TRUE(reduced.drawing.has_value());
+        EXPECT_EQ(*reduced.drawing, GetParam().drawing);
+        const ScaledPicture page = ScaleReduced(reduced, kWidth, kHeight, framing);
+        EXPECT_EQ(page.drawing, GetParam().drawing);
+        EXPECT_EQ(ChosenMethod(page, OneBitOptions{}),
+                  GetParam().drawing ? DitherMethod::Threshold : DitherMethod::Best);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SourceVerdict,
+    testing::Values(
+        // Black box on white, its edges blurred over 4 pixels: a scanned logo.
+        VerdictCase{"SoftEdgedLogo",
+                    [] {
+                        return GreyPicture(300, 200, [](int x, int y) {
+                            const int inside = std::min({x - 60, 240 - x, y - 50, 150 - y});
+                            return inside >= 4 ? 0 : inside <= 0 ? 255 : 255 - 64 * inside;
+                        });
+                    },
+                    true},
+        // Thin strokes, as text is: most of it the paper's one white.
+        VerdictCase{"Strokes",
+                    [] {
+                        return GreyPicture(400, 120, [](int x, int y) {
+                            return (x % 23 < 3 && y > 20 && y < 100) || (y % 40 == 0) ? 0 : 255;
+                        });
+                    },
+                    true},
+        // A photo at 40 % contrast: levels 77 to 178, with grain.
+        VerdictCase{"LowContrastPhoto",
+                    [] {
+                        return GreyPicture(640, 480, [](int x, int y) {
+                            const double r = std::hypot(x - 320, y - 200);
+                            const double v =
+                                r < 120 ? 0.6 + 0.3 * std::cos(r / 40) : 0.2 + 0.4 * y / 480;
+                            return 77 + static_cast<int>(std::lround(100 * v)) + Grain(x, y, 3);
+                        });
+                    },
+                    false},
+        // A smooth gradient has as many values as it has cells across.
+        VerdictCase{
+            "SmoothGradient",
+            [] { return GreyPicture(2000, 300, [](int x, int) { return x * 255 / 1999; }); },
+            false},
+        // A photo with 45 % of it blown out to white is still a photo.
+        VerdictCase{"BlownOutSky",
+                    [] {
+                        return GreyPicture(600, 400, [](int x, int y) {
+                            return y < 180 ? 255 : 60 + y / 4 + Grain(x, y, 20);
+                        });
+                    },
+                    false}),
+    [](const testing::TestParamInfo<VerdictCase>& param) { return std::string(param.param.name); });
+
+TEST(SourceVerdict, ANearlyFlatCropNeverSplitsIntoHalves)
+{
+    // 3000 columns from grey 96 to 160: at actual size the page shows the
+    // first 112, levels 96 to 98, a part of a smooth sky.
+    const PixelBuffer ramp = GreyPicture(3000, 200, [](int x, int) { return 96 + x * 64 / 2999; });
+    const Framing actual{Fit::Actual};
+    const ScaledPicture page =
+        ScaleReduced(ReducePicture(ramp, kWidth, kHeight, actual), kWidth, kHeight, actual);
+    const auto halves = [&](const std::vector<std::uint8_t>& black) {
+        double left = 0, right = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                (x < kWidth / 2 ? left : right) += black[static_cast<std::size_t>(y * kWidth + x)];
+        const double half = kWidth / 2 * kHeight;
+        return std::pair<double, double>{left / half, right / half};
+    };
+    // Auto: the picture is a photo, so the page is dithered: about 1 - 97 / 255
+    // black on either side.
+    const auto [left, right] = halves(Dither(page, OneBitOptions{}));
+    EXPECT_NEAR(left, 1 - 97.0 / 255, 0.06);
+    EXPECT_NEAR(right, 1 - 97.0 / 255, 0.06);
+    // Threshold: levels within a few of each other are one group, split at
+    // the middle grey: all of it darker, all black.
+    EXPECT_EQ(OtsuThreshold(page), 128);
+    OneBitOptions threshold;
+    threshold.method = DitherMethod::Threshold;
+    EXPECT_EQ(halves(Dither(page, threshold)), (std::pair<double, double>{1.0, 1.0}));
 }
 
 }  // namespace
