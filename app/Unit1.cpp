@@ -622,9 +622,10 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
     document.AssignPixels(before);
     RepaintViews(kind);
     if (accepted)
-        ChangeDocument(kind, stepName, [&panel](PhoneDocument& d) {
-            tamvero::ImportPicture(d, panel.Page(), panel.Options());
-        });
+        // The page shown is the page kept: the panel's last result, whole
+        // (OK waited for the search), not a second search here.
+        ChangeDocument(kind, stepName,
+                       [&panel](PhoneDocument& d) { tamvero::ImportDithered(d, panel.Result()); });
 }
 
 void TForm1::Export1Click()

@@ -33,8 +33,14 @@ void ImportPicture(PhoneDocument& document, const ScaledPicture& page, const One
 {
     if (page.width != document.width() || page.height != document.height())
         throw std::invalid_argument("ImportPicture: the page is not the document's size");
-    const std::vector<std::uint8_t> black =
-        Dither(page, options);  // may throw: nothing changed yet
+    ImportDithered(document, Dither(page, options));  // Dither may throw: nothing changed yet
+}
+
+void ImportDithered(PhoneDocument& document, const std::vector<std::uint8_t>& black)
+{
+    if (black.size() !=
+        static_cast<std::size_t>(document.width()) * static_cast<std::size_t>(document.height()))
+        throw std::invalid_argument("ImportDithered: the page is not the document's size");
     ResetDocument(document);
     document.AssignPixels(black);
 }
@@ -58,8 +64,8 @@ std::optional<DocumentKind> KindOfSize(int width, int height)
 
 void PlacePicture(PhoneDocument& document, const OneBitPicture& picture)
 {
-    if (picture.black.size() != static_cast<std::size_t>(picture.width) *
-                                    static_cast<std::size_t>(picture.height))
+    if (picture.black.size() !=
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         throw std::invalid_argument("PlacePicture: the pixels are not of the picture's size");
     std::vector<std::uint8_t> black(document.Pixels().size(), 0);
     const int width = std::min(picture.width, document.width());
@@ -67,8 +73,9 @@ void PlacePicture(PhoneDocument& document, const OneBitPicture& picture)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             black[static_cast<std::size_t>(y * document.width() + x)] =
-                picture.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                              static_cast<std::size_t>(x)];
+                picture
+                    .black[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                           static_cast<std::size_t>(x)];
     ResetDocument(document);
     document.AssignPixels(black);
 }
@@ -102,8 +109,8 @@ std::vector<std::uint8_t> EncodeDocument(const PhoneDocument& document, OneBitFo
     return EncodeOneBit(format, document.width(), document.height(), document.Pixels(), fields);
 }
 
-void ExportDocument(const PhoneDocument& document, const std::string& fileName,
-                    OneBitFormat format, const NetworkCode& network)
+void ExportDocument(const PhoneDocument& document, const std::string& fileName, OneBitFormat format,
+                    const NetworkCode& network)
 {
     SaveFile(fileName, EncodeDocument(document, format, network));
 }

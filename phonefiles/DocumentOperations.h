@@ -34,6 +34,10 @@ void ImportPicture(PhoneDocument& document, const PixelBuffer& picture,
 // keeps one while its sliders move).
 void ImportPicture(PhoneDocument& document, const ScaledPicture& page,
                    const OneBitOptions& options);
+// The same from the page already dithered (the panel's last result, which
+// OK keeps without dithering again): `black` is the document's pixels,
+// 1 = black, of its size (std::invalid_argument otherwise, changing nothing).
+void ImportDithered(PhoneDocument& document, const std::vector<std::uint8_t>& black);
 
 // Open: the document becomes the picture of a phone file read back, header
 // defaults and all; returns the file's frame count (0 for the kinds without
@@ -70,7 +74,7 @@ bool StoresNetworkCode(DocumentKind kind, OneBitFormat format);
 
 // Writes EncodeDocument's bytes as `fileName`, replacing a file there only
 // once the new one is complete. Throws IoError.
-void ExportDocument(const PhoneDocument& document, const std::string& fileName,
-                    OneBitFormat format, const NetworkCode& network = {});
+void ExportDocument(const PhoneDocument& document, const std::string& fileName, OneBitFormat format,
+                    const NetworkCode& network = {});
 
 }  // namespace tamvero

@@ -12,6 +12,8 @@ namespace {
 
 std::size_t Size(int n) { return static_cast<std::size_t>(n); }
 
+std::atomic<std::uint64_t> searchesBegun{0};
+
 constexpr int kRadius = 5;
 // exp(-d^2 / (2 * 1.5^2)) for d = 0 .. 5, times 1000: the window's weights
 // are products of two of these, exact integers.
@@ -311,6 +313,7 @@ std::vector<std::uint8_t> Page(int width, int height, const std::vector<std::uin
     std::vector<std::uint8_t> white(count);
     for (std::size_t i = 0; i < count; ++i)
         white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
+    searchesBegun.fetch_add(1);
     Search search(width, height, level, white, structureWeight);
     if (annealSweeps > 0)
         Anneal(search, width, height, fixed, annealSweeps, hotTemperature);
@@ -322,6 +325,8 @@ std::vector<std::uint8_t> Page(int width, int height, const std::vector<std::uin
 }
 
 }  // namespace
+
+std::uint64_t SearchesBegun() { return searchesBegun.load(); }
 
 double StructureWeight(int detail)
 {

@@ -44,6 +44,10 @@ std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               std::vector<std::uint8_t> start, int detail,
                                               const std::atomic<bool>* stop = nullptr);
 
+// How many searches this process has begun (for tests: the panel's OK keeps
+// the page the search made and begins none).
+std::uint64_t SearchesBegun();
+
 // The structure term's weight, in grey levels squared per unit of SSIM, that
 // a detail from 0 to 100 stands for.
 double StructureWeight(int detail);

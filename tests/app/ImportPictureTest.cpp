@@ -148,6 +148,7 @@ private slots:
     void entrySitsBelowImportWithItsShortcut();
     void filterOffersTheReadersFormatsInAnyCase();
     void controlsPreviewLiveAndOkIsOneStep();
+    void okKeepsThePageShownWithoutSearchingAgain();
     void dismissingLeavesThePageAsItWas_data();
     void dismissingLeavesThePageAsItWas();
     void thresholdFollowsThePictureUntilMoved();
@@ -333,6 +334,24 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
     QVERIFY(Pixels(*window_) == blank);
     ChooseMenu(*window_, QStringLiteral("Edit1"), QStringLiteral("Redo1"));
     QVERIFY(Pixels(*window_) == result);
+}
+
+void ImportPictureTest::okKeepsThePageShownWithoutSearchingAgain()
+{
+    std::vector<std::uint8_t> shown;
+    std::uint64_t searches = 0;
+    const QString error = ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
+                 QStringLiteral("A photo: tone and detail"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
+        shown = Pixels(*window_);
+        searches = tamvero::SearchesBegun();
+        QVERIFY(searches > 0);
+        ClickButton(panel, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(error, QString());
+    QCOMPARE(tamvero::SearchesBegun(), searches);
+    QVERIFY(Pixels(*window_) == shown);
 }
 
 void ImportPictureTest::dismissingLeavesThePageAsItWas_data()
