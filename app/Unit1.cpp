@@ -402,12 +402,12 @@ void TForm1::OpenPhoneFile1Click()
         if (opened.phoneFile)
             OpenPhoneFile(*opened.phoneFile, *fileName);
         else
-            OpenPicture(*opened.picture);
+            OpenPicture(*opened.picture, *fileName);
     });
 }
 
 // Read and checked before this: a broken file changes nothing.
-void TForm1::OpenPicture(const tamvero::OneBitPicture& picture)
+void TForm1::OpenPicture(const tamvero::OneBitPicture& picture, const QString& fileName)
 {
     const DocumentKind kind =
         tamvero::KindOfSize(picture.width, picture.height).value_or(ActiveKind());
@@ -421,6 +421,16 @@ void TForm1::OpenPicture(const tamvero::OneBitPicture& picture)
     // Kept in its own file, but not in a phone file that Save could write
     // back to.
     MarkSaved(kind, QString());
+    // Said even when the first frame was the page already and nothing
+    // changed: the other frames are not there to edit or save.
+    if (picture.frames > 1) {
+        QMessageBox box(QMessageBox::Information, kApplicationTitle,
+                        QString::fromStdString(tamvero::WithFullStop(
+                            tamvero::FirstFrameOnlyText(Utf8FileName(fileName), picture.frames))),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("FirstFrameOnly"));
+        box.exec();
+    }
 }
 
 // Read and recognised before this: a refused file changes nothing.
@@ -503,7 +513,7 @@ void TForm1::OpenDroppedFile(const QString& fileName)
                     }
                 }
                 if (picture && picture->blackAndWhite) {
-                    OpenPicture(*picture);
+                    OpenPicture(*picture, fileName);
                     return;
                 }
             }
@@ -642,8 +652,12 @@ void TForm1::Export1Click()
                 return;
             network = *asked;
         }
-        tamvero::ExportDocument(DocumentOf(kind), Utf8FileName(choice->fileName), choice->format,
-                                network);
+        const std::string name = Utf8FileName(choice->fileName);
+        try {
+            tamvero::ExportDocument(DocumentOf(kind), name, choice->format, network);
+        } catch (const tamvero::Error& error) {
+            throw tamvero::SaveError(name, error);
+        }
     });
 }
 
@@ -681,7 +695,12 @@ void TForm1::WritePage(DocumentKind kind, const QString& fileName)
     // Read now: a count still being typed counts as it stands.
     const FrameCountBox* box = frameCountBoxes_[Index(kind)];
     const int frameCount = box != nullptr ? box->FrameCount() : 0;
-    tamvero::WritePhoneFile(DocumentOf(kind), Utf8FileName(fileName), frameCount);
+    const std::string name = Utf8FileName(fileName);
+    try {
+        tamvero::WritePhoneFile(DocumentOf(kind), name, frameCount);
+    } catch (const tamvero::Error& error) {
+        throw tamvero::SaveError(name, error);
+    }
     MarkSaved(kind, fileName);
 }
 

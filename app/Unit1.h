@@ -149,7 +149,7 @@ private:
     void OpenPhoneFile(const tamvero::PhoneFileContents& file, const QString& fileName);
     // Shows the page of the picture's size (else stays on the active page)
     // and places the picture there, top left, as one step.
-    void OpenPicture(const tamvero::OneBitPicture& picture);
+    void OpenPicture(const tamvero::OneBitPicture& picture, const QString& fileName);
     // The file's picture through the Convert picture panel; a file that is
     // not a regular one fails at once, before the panel.
     void ImportPictureFile(const QString& fileName);

@@ -32,6 +32,7 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::OutputIsInput: return "OUTPUT is the INPUT file";
     case Fault::PictureNotValid: return "Cannot read " + subject + ": " + detail;
     case Fault::KindMismatch: return subject + " is " + detail;
+    case Fault::SaveFailed: return "Cannot save " + subject + ": " + detail;
     }
     return {};
 }
@@ -93,6 +94,11 @@ std::string IoErrorMessage(int errorNumber, const std::string& fileName)
     return "I/O error " + std::to_string(errorNumber);
 }
 
+std::string FirstFrameOnlyText(const std::string& fileName, int frames)
+{
+    return fileName + " holds " + std::to_string(frames) + " frames; only the first was opened";
+}
+
 std::string WithFullStop(std::string message)
 {
     if (!message.empty() &&
@@ -115,6 +121,14 @@ Error::Error(Fault fault, std::string subject, const std::string& detail)
       subject_(std::move(subject)),
       errorNumber_(0)
 {
+}
+
+Error SaveError(const std::string& fileName, const Error& cause)
+{
+    const std::string words = cause.what();
+    if (fileName.empty() || words.find(fileName) != std::string::npos)
+        return cause;
+    return Error(Fault::SaveFailed, fileName, words);
 }
 
 }  // namespace tamvero

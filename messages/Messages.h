@@ -32,6 +32,7 @@ enum class Fault {
     OutputIsInput,         // the converter asked to write over the file it reads
     PictureNotValid,       // subject: the file name; detail: what breaks its format
     KindMismatch,          // subject: the file name; detail: KindMismatchDetail's words
+    SaveFailed,            // subject: the file name; detail: why, as another fault words it
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory
@@ -55,6 +56,10 @@ std::string KindMismatchDetail(int foundKindIndex, int wantedKindIndex);
 // words it ("Invalid filename", "Disk full", ... "I/O error n"), naming
 // `fileName` where the words need a file and one is given.
 std::string IoErrorMessage(int errorNumber, const std::string& fileName = {});
+
+// What Open says of a file of several frames (an NLM, an NSL): only the
+// first is on the page.
+std::string FirstFrameOnlyText(const std::string& fileName, int frames);
 
 // The message as it is shown: with a full stop added when the last
 // character's code is greater than that of the full stop, so that "Disk full"
@@ -81,5 +86,9 @@ private:
     std::string subject_;
     int errorNumber_;
 };
+
+// A failed save as the editor shows it: naming the file, "Cannot save NAME:
+// File access denied", unless the cause's words name it already.
+Error SaveError(const std::string& fileName, const Error& cause);
 
 }  // namespace tamvero

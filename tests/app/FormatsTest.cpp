@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QFileDialog>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using tamvero::Colour;
 using tamvero::DocumentKind;
@@ -81,6 +84,8 @@ private slots:
     void init() { folder_.emplace(); }
     void openPutsThePictureOnItsPage_data();
     void openPutsThePictureOnItsPage();
+    void severalFramesSaySo_data();
+    void severalFramesSaySo();
     void brokenFileChangesNothing_data();
     void brokenFileChangesNothing();
     void exportWritesTheActivePage_data();
@@ -101,22 +106,18 @@ void FormatsTest::openPutsThePictureOnItsPage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<int>("frames");
     QTest::addColumn<int>("page");  // active before
     QTest::addColumn<int>("opensOn");
     QTest::addColumn<QString>("step");
-    QTest::newRow("NOL operator logo") << "logo.nol" << 72 << 14 << 1 << 0 << 1 << "Open";
-    QTest::newRow("NLM picture message") << "card.nlm" << 72 << 28 << 1 << 3 << 0 << "Open";
-    QTest::newRow("NLM of three frames")
-        << "anim.NLM" << 72 << 28 << 3 << 1 << 0 << "Open (first of 3 frames)";
-    QTest::newRow("PBM of the screen's size") << "wall.pbm" << 112 << 64 << 1 << 1 << 2 << "Open";
-    QTest::newRow("WBMP of the menu's size") << "menu.wbmp" << 90 << 40 << 1 << 0 << 3 << "Open";
+    QTest::newRow("NOL operator logo") << "logo.nol" << 72 << 14 << 0 << 1 << "Open";
+    QTest::newRow("NLM picture message") << "card.nlm" << 72 << 28 << 3 << 0 << "Open";
+    QTest::newRow("PBM of the screen's size") << "wall.pbm" << 112 << 64 << 1 << 2 << "Open";
+    QTest::newRow("WBMP of the menu's size") << "menu.wbmp" << 90 << 40 << 0 << 3 << "Open";
     QTest::newRow("OTB smaller than the active page")
-        << "small.otb" << 30 << 20 << 1 << 2 << 2 << "Open";
-    QTest::newRow("PNG larger than the active page")
-        << "big.png" << 200 << 100 << 1 << 1 << 1 << "Open";
+        << "small.otb" << 30 << 20 << 2 << 2 << "Open";
+    QTest::newRow("PNG larger than the active page") << "big.png" << 200 << 100 << 1 << 1 << "Open";
     QTest::newRow("NSL startup logo onto the screen")
-        << "start.nsl" << 84 << 48 << 1 << 2 << 2 << "Open";
+        << "start.nsl" << 84 << 48 << 2 << 2 << "Open";
 }
 
 void FormatsTest::openPutsThePictureOnItsPage()
@@ -124,7 +125,6 @@ void FormatsTest::openPutsThePictureOnItsPage()
     QFETCH(QString, name);
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(int, frames);
     QFETCH(int, page);
     QFETCH(int, opensOn);
     QFETCH(QString, step);
@@ -136,14 +136,7 @@ void FormatsTest::openPutsThePictureOnItsPage()
 
     const std::vector<std::uint8_t> black = Pattern(width, height);
     const auto format = *tamvero::FormatFromName(name.toStdString());
-    std::vector<std::uint8_t> bytes = tamvero::EncodeOneBit(format, width, height, black);
-    if (frames > 1) {
-        // More frames of the same size behind the first, their count in the header.
-        bytes[6] = static_cast<std::uint8_t>(frames - 1);
-        const std::size_t frame = bytes.size() - 10;
-        for (int i = 1; i < frames; ++i)
-            bytes.insert(bytes.end(), frame, std::uint8_t{0xFF});
-    }
+    const std::vector<std::uint8_t> bytes = tamvero::EncodeOneBit(format, width, height, black);
     const QString path = Path(name);
     WriteAll(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
                               static_cast<qsizetype>(bytes.size())));
@@ -153,6 +146,97 @@ void FormatsTest::openPutsThePictureOnItsPage()
     const PhoneDocument expected = Placed(Kind(opensOn), width, height, black);
     QCOMPARE(BlackPixels(window->Document(Kind(opensOn))), BlackPixels(expected));
     CheckStepAndUndo(*window, opensOn, expected, step, before, folder_->path());
+}
+
+void FormatsTest::severalFramesSaySo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("onThePageAlready");
+    QTest::addColumn<int>("opensOn");
+    QTest::newRow("NLM of three frames") << "anim.NLM" << 3 << false << 0;
+    QTest::newRow("NLM whose first frame is the page") << "same.nlm" << 2 << true << 0;
+    QTest::newRow("NSL of two frames") << "start.nsl" << 2 << false << 2;
+    QTest::newRow("NSL whose first frame is the page") << "same.nsl" << 2 << true << 2;
+}
+
+// Open says that only the first frame is on the page, even when that frame
+// was the page already and nothing changed.
+void FormatsTest::severalFramesSaySo()
+{
+    QFETCH(QString, name);
+    QFETCH(int, frames);
+    QFETCH(bool, onThePageAlready);
+    QFETCH(int, opensOn);
+    const auto window = StartWindow();
+    const bool nlm = name.endsWith(QStringLiteral("nlm"), Qt::CaseInsensitive);
+    const int width = nlm ? 72 : 84;
+    const int height = nlm ? 28 : 48;
+    const std::vector<std::uint8_t> black = Pattern(width, height);
+    const PhoneDocument placed = Placed(Kind(opensOn), width, height, black);
+    ClickTab(*window, opensOn);
+    DrawSomething(*window, opensOn);
+    if (onThePageAlready) {
+        ChooseMenu(*window, QStringLiteral("File1"), QStringLiteral("New1"));
+        for (QPoint p : BlackPixels(placed))
+            Click(Find(*window, kZoomedViews[opensOn]), p * tamvero::kZoom);
+    }
+    const PhoneDocument before = window->Document(Kind(opensOn));
+    if (nlm)
+        ClickTab(*window, 3);  // it opens on the page of its size
+
+    const auto format = *tamvero::FormatFromName(name.toStdString());
+    std::vector<std::uint8_t> bytes = tamvero::EncodeOneBit(format, width, height, black);
+    if (nlm) {
+        // More frames of the same size behind the first, their count less
+        // one in byte 6, each frame's rows after the 10-byte header.
+        bytes[6] = static_cast<std::uint8_t>(frames - 1);
+        const std::size_t frame = bytes.size() - 10;
+        for (int i = 1; i < frames; ++i)
+            bytes.insert(bytes.end(), frame, std::uint8_t{0xFF});
+    } else {
+        // Another NSLD block (its name, a 16-bit length high byte first, 504
+        // bytes) after the first, the FORM's length grown by it.
+        const std::size_t at = std::size_t(
+            std::search(bytes.begin(), bytes.end(), std::begin("NSLD"), std::end("NSLD") - 1) -
+            bytes.begin());
+        QVERIFY(at + 510 <= bytes.size());
+        std::vector<std::uint8_t> block(bytes.begin() + std::ptrdiff_t(at),
+                                        bytes.begin() + std::ptrdiff_t(at + 510));
+        std::fill(block.begin() + 6, block.end(), std::uint8_t{0xFF});
+        bytes.insert(bytes.begin() + std::ptrdiff_t(at + 510), block.begin(), block.end());
+        const int form = (bytes[4] << 8 | bytes[5]) + 510;
+        bytes[4] = std::uint8_t(form >> 8);
+        bytes[5] = std::uint8_t(form & 0xFF);
+    }
+    const QString path = Path(name);
+    WriteAll(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<qsizetype>(bytes.size())));
+
+    QString said;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            said = box->text();
+            QCOMPARE(box->icon(), QMessageBox::Information);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(*window, QStringLiteral("File1"), QStringLiteral("OpenPhoneFile1"));
+    QTRY_COMPARE(said, QStringLiteral("%1 holds %2 frames; only the first was opened.")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(frames));
+    window->activateWindow();
+    QCOMPARE(window->ActiveKind(), Kind(opensOn));
+    QCOMPARE(BlackPixels(window->Document(Kind(opensOn))), BlackPixels(placed));
+    if (onThePageAlready)
+        QCOMPARE(BlackPixels(before), BlackPixels(placed));
+    else
+        CheckStepAndUndo(*window, opensOn, placed,
+                         QStringLiteral("Open (first of %1 frames)").arg(frames), before,
+                         folder_->path());
 }
 
 void FormatsTest::brokenFileChangesNothing_data()

@@ -127,6 +127,8 @@ private slots:
     void saveAfterOpen();
     void saveAsAndSaveShortcuts();
     void exportIsNotASave();
+    void saveErrorNamesTheFile_data();
+    void saveErrorNamesTheFile();
     void sessionEndAsks();
     void sessionEndWithoutQuestions();
 
@@ -472,6 +474,48 @@ void SavingTest::exportIsNotASave()
     QCOMPARE(ReadAll(Path("screen")),
              ExpectedFile(DocumentKind::Screen, {{1, 1}, {2, 2}, {3, 3}}, 19));
     QCOMPARE(ReadAll(Path("exported.pbm")), exported);
+}
+
+void SavingTest::saveErrorNamesTheFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Save as") << "Saveas1"
+                             << "screen";
+    QTest::newRow("Save") << "Save1"
+                          << "screen";
+    QTest::newRow("Export") << "Export1"
+                            << "screen.pbm";
+}
+
+// A save that fails says which file it could not write: "File access
+// denied" alone does not tell the user where. The page keeps its changes.
+void SavingTest::saveErrorNamesTheFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a folder that refuses every new file, even to root: /sys on Linux");
+#else
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    const QString path = QStringLiteral("/sys/tamvero-test-") + name;
+    const auto window = StartWindow();
+    Draw(*window, 2, {1, 1});
+    QString error;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            error = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(*window, QStringLiteral("File1"), entry);
+    QTRY_COMPARE(
+        error,
+        QStringLiteral("Cannot save %1: File access denied.").arg(QDir::toNativeSeparators(path)));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(window->ChangedPages(), std::vector<DocumentKind>{DocumentKind::Screen});
+#endif
 }
 
 // Where the session lets the program ask: the close question. Cancel asks
