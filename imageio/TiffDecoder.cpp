@@ -4,7 +4,9 @@
 #include "Decoders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -129,8 +131,27 @@ public:
             source_.input.CutShort();
     }
 
+    // libtiff's RGBA interface asks that an uncompressed tile's raw buffer
+    // be exactly one tile long, but sizes the buffer it allocates itself
+    // (for a file it does not map, as here) to a multiple of 1024 bytes, so
+    // that every tile not a multiple of 1 KiB failed as damaged. A buffer of
+    // ours, given to libtiff, is taken at its exact size.
+    void GiveExactTileBuffer()
+    {
+        TIFF* t = tiff_.get();
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+        const tmsize_t size = TIFFTileSize(t);
+        if (!TIFFIsTiled(t) || compression != COMPRESSION_NONE || size <= 0 ||
+            size > kMaxLibraryAllocation)
+            return;
+        tileBuffer_.assign(static_cast<std::size_t>(size), 0);
+        TIFFReadBufferSetup(t, tileBuffer_.data(), size);
+    }
+
 private:
     Source source_;
+    std::vector<std::uint8_t> tileBuffer_;  // outlives tiff_, which may point into it
     std::unique_ptr<TIFF, CloseTiff> tiff_;
 };
 
@@ -157,51 +178,127 @@ std::uint8_t Unpremultiply(std::uint32_t value, std::uint32_t alpha)
 
 }  // namespace
 
-// Whether the picture's stored rows are already grey or RGB bytes: 8 bits a
-// sample, one grey sample or three RGB ones, strips of contiguous samples.
-// Those are read a row at a time, which also keeps a large strip from being
-// decoded again for every band.
+// The kind of the first extra sample: EXTRASAMPLE_UNASSALPHA (straight),
+// EXTRASAMPLE_ASSOCALPHA (premultiplied), or EXTRASAMPLE_UNSPECIFIED, also
+// when there is none.
+std::uint16_t ExtraSampleKind(TIFF* tiff)
+{
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || !kinds)
+        return EXTRASAMPLE_UNSPECIFIED;
+    return kinds[0];
+}
+
+// Whether the picture's stored rows are already the sink's bytes, or 16-bit
+// ones: strips of contiguous samples, grey or RGB, either with straight
+// alpha (which libtiff's RGBA interface premultiplies, or at 16 bits of
+// grey drops). Those are read a row at a time, as stored, which also keeps
+// a large strip from being decoded again for every band.
 bool StoredAsRows(TIFF* tiff)
 {
     std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || TIFFIsTiled(tiff) || bits != 8 ||
-        planar != PLANARCONFIG_CONTIG)
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || TIFFIsTiled(tiff) ||
+        (bits != 8 && bits != 16) || planar != PLANARCONFIG_CONTIG)
         return false;
-    return (samples == 1 &&
-            (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)) ||
-           (samples == 3 && photometric == PHOTOMETRIC_RGB);
+    if (bits == 16 && photometric == PHOTOMETRIC_PALETTE)
+        return false;
+    const bool grey =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool straightAlpha = ExtraSampleKind(tiff) == EXTRASAMPLE_UNASSALPHA;
+    return (grey && (samples == 1 || (samples == 2 && straightAlpha))) ||
+           (photometric == PHOTOMETRIC_RGB && (samples == 3 || (samples == 4 && straightAlpha))) ||
+           // libtiff's RGBA interface drops a palette picture's alpha.
+           (photometric == PHOTOMETRIC_PALETTE && samples == 2 && straightAlpha);
+}
+
+// A palette's colours in 8 bits as libtiff's RGBA interface takes them: the
+// entries as they are when none exceeds 255 (a table written in 8 bits),
+// else their high bytes.
+std::vector<std::array<std::uint8_t, 3>> Palette8(const TiffFile& tiff)
+{
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        tiff.Fail();
+    const std::size_t entries = 256;  // 8 bits a sample
+    bool wide = false;
+    for (std::size_t i = 0; i < entries; ++i)
+        wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+    std::vector<std::array<std::uint8_t, 3>> palette(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint16_t entry[3] = {red[i], green[i], blue[i]};
+        for (std::size_t c = 0; c < 3; ++c)
+            palette[i][c] = static_cast<std::uint8_t>(wide ? entry[c] >> 8 : entry[c]);
+    }
+    return palette;
+}
+
+PixelFormat StoredFormat(std::uint16_t samples)
+{
+    switch (samples) {
+    case 1: return PixelFormat::Grey;
+    case 2: return PixelFormat::GreyAlpha;
+    case 4: return PixelFormat::Rgba;
+    default: return PixelFormat::Rgb;
+    }
 }
 
 void DecodeRows(const TiffFile& tiff, DecodeInput& input, RowSink& sink)
 {
     std::uint32_t width = 0, height = 0;
-    std::uint16_t samples = 1, photometric = 0;
+    std::uint16_t samples = 1, photometric = 0, bits = 8;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
         tiff.Fail();
+    const bool indexed = photometric == PHOTOMETRIC_PALETTE;
+    const std::vector<std::array<std::uint8_t, 3>> palette =
+        indexed ? Palette8(tiff) : std::vector<std::array<std::uint8_t, 3>>{};
     sink.Begin({static_cast<int>(width), static_cast<int>(height),
-                samples == 1 ? PixelFormat::Grey : PixelFormat::Rgb, OrientationOf(tiff.get())},
+                indexed ? PixelFormat::Rgba : StoredFormat(samples), OrientationOf(tiff.get())},
                1);
     // After Begin, which refuses a picture too large to hold a row of.
-    const auto rowBytes = static_cast<std::size_t>(width) * samples;
+    const auto rowSamples = static_cast<std::size_t>(width) * samples;
+    const std::size_t rowBytes = rowSamples * (bits / 8u);
     if (static_cast<std::size_t>(TIFFScanlineSize64(tiff.get())) != rowBytes)
         tiff.Fail();
-    std::vector<std::uint8_t> row(rowBytes);
+    std::vector<std::uint8_t> stored(bits == 16 ? rowBytes : 0);
+    std::vector<std::uint8_t> row(rowSamples);
+    std::vector<std::uint8_t> colours(indexed ? static_cast<std::size_t>(width) * 4 : 0);
     for (std::uint32_t y = 0; y < height; ++y) {
         input.Progress(static_cast<double>(y) / height);
-        if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0)
+        if (TIFFReadScanline(tiff.get(), bits == 16 ? stored.data() : row.data(), y, 0) < 0)
             tiff.Fail();
         if (!sink.WantsRow(static_cast<int>(y)))
             continue;
+        if (bits == 16) {
+            // Samples in the machine's order (libtiff swaps them), rounded
+            // to 8 bits as libpng's and ImageMagick's scaling does.
+            for (std::size_t i = 0; i < rowSamples; ++i) {
+                std::uint16_t v = 0;
+                std::memcpy(&v, stored.data() + i * 2, 2);
+                row[i] = static_cast<std::uint8_t>((v + 128u) / 257u);
+            }
+        }
         if (photometric == PHOTOMETRIC_MINISWHITE) {
-            for (std::uint8_t& value : row)
-                value = static_cast<std::uint8_t>(255 - value);
+            // The grey samples only, not alpha.
+            for (std::size_t i = 0; i < row.size(); i += samples)
+                row[i] = static_cast<std::uint8_t>(255 - row[i]);
+        }
+        if (indexed) {
+            for (std::size_t x = 0; x < width; ++x) {
+                std::copy_n(palette[row[x * 2]].begin(), 3,
+                            colours.begin() + static_cast<std::ptrdiff_t>(x * 4));
+                colours[x * 4 + 3] = row[x * 2 + 1];
+            }
+            sink.Row(static_cast<int>(y), colours.data());
+            continue;
         }
         sink.Row(static_cast<int>(y), row.data());
     }
@@ -228,8 +325,9 @@ void CheckDataInFile(const TiffFile& tiff, DecodeInput& input)
 
 void DecodeTiff(DecodeInput& input, RowSink& sink)
 {
-    const TiffFile tiff(input);
+    TiffFile tiff(input);
     CheckDataInFile(tiff, input);
+    tiff.GiveExactTileBuffer();
     if (StoredAsRows(tiff.get())) {
         DecodeRows(tiff, input, sink);
         return;
@@ -248,6 +346,12 @@ void DecodeTiff(DecodeInput& input, RowSink& sink)
     image.req_orientation = image.orientation;
     const Orientation orientation = OrientationOf(tiff.get());
     const bool alpha = image.alpha != 0;
+    // The RGBA interface premultiplies colours with straight alpha, passes
+    // premultiplied ones on, and passes grey with straight alpha on as it
+    // is: only the premultiplied is brought back to straight.
+    const bool grey =
+        image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool premultiplied = alpha && (!grey || image.alpha == EXTRASAMPLE_ASSOCALPHA);
     const std::uint32_t width = image.width;
     const std::uint32_t height = image.height;
 
@@ -283,10 +387,15 @@ void DecodeTiff(DecodeInput& input, RowSink& sink)
             std::uint8_t* out = row.data();
             for (std::uint32_t x = 0; x < width; ++x, ++in) {
                 const std::uint32_t a = TIFFGetA(*in);
-                if (alpha) {
+                if (premultiplied) {
                     *out++ = Unpremultiply(TIFFGetR(*in), a);
                     *out++ = Unpremultiply(TIFFGetG(*in), a);
                     *out++ = Unpremultiply(TIFFGetB(*in), a);
+                    *out++ = static_cast<std::uint8_t>(a);
+                } else if (alpha) {
+                    *out++ = static_cast<std::uint8_t>(TIFFGetR(*in));
+                    *out++ = static_cast<std::uint8_t>(TIFFGetG(*in));
+                    *out++ = static_cast<std::uint8_t>(TIFFGetB(*in));
                     *out++ = static_cast<std::uint8_t>(a);
                 } else {
                     *out++ = static_cast<std::uint8_t>(TIFFGetR(*in));

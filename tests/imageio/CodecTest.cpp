@@ -942,8 +942,9 @@ constexpr DecodeFunction kTiff = DecodeTiff;
 struct TiffCase {
     const char* name;
     const char* convertOptions;
-    int channels;   // ImageMagick's decode as reference: 3, or 4 with alpha
-    int tolerance;  // steps of 255 a sample may differ by
+    int channels;                         // ImageMagick's decode as reference: 3, or 4 with alpha
+    int tolerance;                        // steps of 255 a sample may differ by
+    const char* tiffcpOptions = nullptr;  // then copied by libtiff's tiffcp with these
 };
 
 class TiffDecode : public CodecTest, public testing::WithParamInterface<TiffCase> {};
@@ -956,8 +957,15 @@ TEST_P(TiffDecode, MatchesImageMagick)
         GTEST_SKIP() << "ImageMagick (imagemagick) is not installed";
     WritePpm(Path("source.pnm"), Pattern(53, 41, 3));
     const fs::path tiff = Path("picture.tif");
+    const fs::path written = GetParam().tiffcpOptions ? Path("written.tif") : tiff;
     Shell("convert " + Path("source.pnm").string() + " " + GetParam().convertOptions + " " +
-          tiff.string());
+          written.string());
+    if (GetParam().tiffcpOptions) {
+        if (!HaveTool("tiffcp"))
+            GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+        Shell(std::string("tiffcp ") + GetParam().tiffcpOptions + " " + written.string() + " " +
+              tiff.string());
+    }
     const std::string type = GetParam().channels == 4 ? "TrueColorAlpha" : "TrueColor";
     Shell("convert " + tiff.string() + " -type " + type +
           " -depth 8 pam:" + Path("reference.pam").string());
@@ -968,20 +976,26 @@ TEST_P(TiffDecode, MatchesImageMagick)
     ASSERT_EQ(sink.image.height, reference.height);
     // Grey rows come as grey, ImageMagick's as RGB.
     Image decoded = sink.image;
-    if (decoded.channels == 1) {
-        decoded.channels = 3;
+    if (decoded.channels <= 2) {
+        const auto step = static_cast<std::size_t>(decoded.channels);
+        decoded.channels += 2;
         decoded.bytes.clear();
-        for (const std::uint8_t grey : sink.image.bytes)
-            decoded.bytes.insert(decoded.bytes.end(), 3, grey);
+        for (std::size_t at = 0; at < sink.image.bytes.size(); at += step) {
+            decoded.bytes.insert(decoded.bytes.end(), 3, sink.image.bytes[at]);
+            if (step == 2)
+                decoded.bytes.push_back(sink.image.bytes[at + 1]);
+        }
     }
     ASSERT_EQ(decoded.channels, reference.channels);
     // A fully transparent pixel's colour is lost in libtiff's premultiplied
     // colours (and shows as white anyway): there only alpha is compared.
     Image expected = reference;
-    if (expected.channels == 4) {
-        for (std::size_t at = 0; at < expected.bytes.size(); at += 4) {
-            if (expected.bytes[at + 3] == 0)
-                std::fill_n(expected.bytes.begin() + static_cast<std::ptrdiff_t>(at), 3, 0);
+    for (Image* image : {&expected, &decoded}) {
+        if (image->channels != 4)
+            continue;
+        for (std::size_t at = 0; at < image->bytes.size(); at += 4) {
+            if (image->bytes[at + 3] == 0)
+                std::fill_n(image->bytes.begin() + static_cast<std::ptrdiff_t>(at), 3, 0);
         }
     }
     EXPECT_LE(MaxDifference(decoded, expected), GetParam().tolerance);
@@ -1003,10 +1017,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "-colorspace Gray -compress none -define quantum:polarity=min-is-white", 3, 0},
         TiffCase{"OneLzwStrip", "-compress lzw -define tiff:rows-per-strip=41", 3, 0},
         TiffCase{"Bilevel", "-monochrome -compress fax", 3, 0},
-        TiffCase{"Alpha",
-                 "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
+        // Straight alpha at 8 bits is read as stored: exactly.
+        TiffCase{"Alpha", "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel -compress lzw",
+                 4, 0},
+        TiffCase{"GreyAlpha",
+                 "-colorspace Gray -alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
+                 "-compress none",
+                 4, 0},
+        // 16 bits, where libtiff's RGBA interface drops the alpha of grey.
+        // Alpha 0.5 is stored as 32767, which is 127.498 in 8 bits: we
+        // give 127, ImageMagick 128.
+        TiffCase{"GreyAlpha16",
+                 "-colorspace Gray -alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel "
+                 "-depth 16 -compress lzw",
+                 4, 1},
+        TiffCase{"RgbAlpha16",
+                 "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel -depth 16 "
+                 "-compress zip",
+                 4, 1},
+        // libtiff's RGBA interface drops a palette's alpha.
+        TiffCase{"PaletteAlpha",
+                 "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel -type PaletteAlpha "
                  "-compress lzw",
-                 4, 1}),
+                 4, 1},
+        // Uncompressed tiles of sizes that are not a multiple of 1024 bytes.
+        TiffCase{"UncompressedTiles16", "-compress none", 3, 0, "-c none -t -w 16 -l 16"},
+        TiffCase{"UncompressedTiles48x32", "-compress none -define tiff:tile-geometry=48x32", 3, 0},
+        TiffCase{"UncompressedTiles16Bit",
+                 "-depth 16 -compress none -define tiff:tile-geometry=16x16", 3, 0},
+        TiffCase{"UncompressedGreyTiles", "-colorspace Gray -compress none", 3, 0,
+                 "-c none -t -w 32 -l 16"},
+        TiffCase{"UncompressedAlphaTiles",
+                 "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel -compress none", 4, 1,
+                 "-c none -t -w 16 -l 32"}),
     [](const testing::TestParamInfo<TiffCase>& param) { return param.param.name; });
 
 // The orientation tag goes to the sink, rows as stored.
