@@ -416,7 +416,8 @@ struct SizeCase {
     const char* outcome;  // after "Cannot read picture NAME: "; "" when it reads
 };
 
-class DeclaredSize : public testing::TestWithParam<SizeCase> {};
+class DeclaredSize : public scratch::ScratchFolderTest,
+                     public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DeclaredSize, TakesNoMemoryByTheDeclaredShape)
 {
@@ -429,7 +430,7 @@ TEST_P(DeclaredSize, TakesNoMemoryByTheDeclaredShape)
     const std::string file = std::string(TAMVERO_SIZE_DATA) + "/" + GetParam().file;
     ASSERT_TRUE(std::ifstream(file).good()) << file;
     // The decoders' libraries are mapped before the limit.
-    const std::string warm = (testing::TempDir() + "warm.png");
+    const std::string warm = (folder_ / "warm.png").string();
     scratch::WriteRaw(
         warm,
         pngtest::Encode({2, 2, pngtest::Rgb, 8, false, [](int, int, int) { return 9u; }, {}, {}}));
