@@ -30,6 +30,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSessionManager>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,6 +55,8 @@ constexpr int kUndoLimit = 1000;
 
 // The client area below the menu bar, at 96 dpi.
 constexpr QSize kClientSize(781, 422);
+// What a window manager's frame takes on each side, besides the title bar.
+constexpr int kFrameBorder = 4;
 
 std::size_t Index(DocumentKind kind) { return tamvero::KindSlot(kind); }
 
@@ -250,12 +254,44 @@ void TForm1::ShowCentred()
         topLeft.setY(std::max(topLeft.y(), available.top()));
         move(topLeft);
     };
+    FitToScreen();
     adjustSize();
     centre();
     show();
     centre();
     // Without a window manager (a bare X server) nothing else activates it.
     activateWindow();
+}
+
+void TForm1::FitToScreen()
+{
+    const QScreen* shown = screen();
+    if (shown == nullptr || qobject_cast<QScrollArea*>(centralWidget()) != nullptr)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The frame is not known before the window is shown: allow for a title
+    // bar and borders.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize budget(available.width() - 2 * kFrameBorder, available.height() - titleBar -
+                                                                 2 * kFrameBorder -
+                                                                 menuBar()->sizeHint().height());
+    if (kClientSize.width() <= budget.width() && kClientSize.height() <= budget.height())
+        return;  // fits as it is
+    // The client area at its size (the page's zoom stays five) in a scroll
+    // area the screen holds, with a bar only where it is cut.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool across = kClientSize.width() > budget.width();
+    const bool down = kClientSize.height() + (across ? bar : 0) > budget.height();
+    across = kClientSize.width() + (down ? bar : 0) > budget.width();
+    const QSize wanted(kClientSize.width() + (down ? bar : 0),
+                       kClientSize.height() + (across ? bar : 0));
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ClientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the controls keep the keys
+    scroll->setWidget(takeCentralWidget());
+    scroll->setFixedSize(wanted.boundedTo(budget));
+    setCentralWidget(scroll);
 }
 
 DocumentKind TForm1::ActiveKind() const
@@ -381,6 +417,9 @@ void TForm1::TabSheetShow(int page)
     // shortcuts. A tab bar stepped through with the keyboard keeps them.
     if (!PageControl1->tabBar()->hasFocus())
         zoomedViews_[static_cast<std::size_t>(page)]->setFocus(Qt::OtherFocusReason);
+    // On a screen too small for the window, the page is scrolled into view.
+    if (auto* scroll = qobject_cast<QScrollArea*>(centralWidget()))
+        scroll->ensureWidgetVisible(zoomedViews_[static_cast<std::size_t>(page)], 8, 8);
 }
 
 void TForm1::New1Click()

@@ -174,6 +174,9 @@ private:
 
     void BuildLayout();
     void BuildMenu();
+    // On a screen too small for the window (a laptop's at twice the scale),
+    // the client area scrolls: the window fits the screen it opens on.
+    void FitToScreen();
 
     std::array<tamvero::PhoneDocument, 4> documents_;
 

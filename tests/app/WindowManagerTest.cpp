@@ -190,6 +190,8 @@ private slots:
 
     void panelStaysAboveAndTakesTheKeys_data();
     void panelStaysAboveAndTakesTheKeys();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
 
 private:
     // Shows a fresh main window as the program's start does.
@@ -298,6 +300,34 @@ void WindowManagerTest::panelStaysAboveAndTakesTheKeys()
         QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     });
     QCOMPARE(window_->History(window_->ActiveKind())->count(), 0);  // dismissed: nothing changed
+}
+
+void WindowManagerTest::windowFitsTheScreen_data() { PageRows({0, 1, 2, 3}); }
+
+// On every screen of the table the whole window is on the screen, frame and
+// all; the page keeps its zoom of five and is shown whole when its tab is
+// chosen.
+void WindowManagerTest::windowFitsTheScreen()
+{
+    QFETCH(int, page);
+    TForm1& window = Start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRect screen(QPoint(0, 0), ScreenSize());
+    // The frame as the window manager placed it, once it has.
+    int titleBar = 0;
+    QVERIFY(QTest::qWaitFor([&] { return FrameOnScreen(window.winId(), &titleBar), titleBar > 0; },
+                            5000));
+    const QRect frame = FrameOnScreen(window.winId());
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("the window's frame %1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    ClickTab(window, page);
+    auto* view = Find(window, kZoomedViews[page]);
+    const tamvero::PhoneDocument& document = window.Document(Kind(page));
+    QCOMPARE(view->size(), QSize(document.width() * 5, document.height() * 5));
+    QVERIFY(QTest::qWaitFor([&] { return view->visibleRegion() == QRegion(view->rect()); }, 2000));
 }
 
 int main(int argc, char* argv[])
