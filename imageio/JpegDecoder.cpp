@@ -231,12 +231,16 @@ struct BlockArray {
     // place, a row of the last access in `window`, any other the spare row.
     JDIMENSION pad = 0;
     std::vector<JBLOCKROW> rowPointers;
-    std::vector<JCOEF> spare;     // one row of blocks
-    std::vector<JCOEF> window;    // the rows served by the last access not in `full`
-    JDIMENSION servedFirst = 0;   // rows pointing into the window: servedFirst ..
-    JDIMENSION servedEnd = 0;     //   servedEnd - 1
-    JDIMENSION writtenFirst = 0;  // rows the last writable access asked for
-    JDIMENSION writtenEnd = 0;
+    std::vector<JCOEF> spare;    // one row of blocks
+    std::vector<JCOEF> window;   // the rows served by the last access not in `full`
+    JDIMENSION servedFirst = 0;  // rows pointing into the window: servedFirst ..
+    JDIMENSION servedEnd = 0;    //   servedEnd - 1
+    // The last access: whether it wrote, the coefficients its scan writes
+    // (bits by position in the block), and whether it reads them.
+    bool written = false;
+    std::uint64_t scanBand = 0;
+    bool refining = false;
+    bool recorded = false;               // whether what the scan makes not 0 is kept (see Release)
     bool spareDirty = false;             // a writable access may have written the spare row
     jvirt_barray_ptr libjpeg = nullptr;  // libjpeg's own array in its place (see RealizeBlocks)
 
@@ -266,7 +270,7 @@ struct Decoder {
     jvirt_barray_ptr (*requestLibjpegArray)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION,
                                             JDIMENSION) = nullptr;
     void (*realizeLibjpegArrays)(j_common_ptr) = nullptr;
-    JBLOCKARRAY (*accessLibjpegArray)
+    JBLOCKARRAY(*accessLibjpegArray)
     (j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
 
     // jpeg_create_decompress zeroes all but `err` and `client_data`, and
@@ -464,30 +468,105 @@ JCOEF* WindowRow(BlockArray& a, JDIMENSION row)
 
 JBLOCKROW& PointerOf(BlockArray& a, JDIMENSION row) { return a.rowPointers[a.pad + row]; }
 
-// What the last writable access changed, back into the store.
-void Flush(BlockArray& a)
+// The position in a block of the zigzag index a scan's band counts in.
+constexpr std::array<std::uint8_t, DCTSIZE2> kNatural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Zigzag indices first .. last, as bits by position in the block.
+std::uint64_t Band(int first, int last)
 {
-    for (JDIMENSION row = a.writtenFirst; row < a.writtenEnd; ++row) {
-        if (a.InPlace(row))
-            continue;  // accessed in place
-        if (!a.Kept(row) && a.dcOnly)
-            continue;  // nothing of it is kept
-        const JCOEF* blocks = WindowRow(a, row);
-        if (a.Kept(row)) {
+    std::uint64_t band = 0;
+    for (int k = first; k <= last; ++k)
+        band |= std::uint64_t{1} << kNatural[static_cast<std::size_t>(k)];
+    return band;
+}
+
+// The groups of 4 coefficients (a 64-bit word) that hold a band's.
+struct BandWords {
+    explicit BandWords(std::uint64_t band)
+    {
+        for (int word = 0; word < DCTSIZE2 / 4; ++word)
+            if (((band >> (4 * word)) & 0xF) != 0)
+                at[count++] = static_cast<std::uint8_t>(4 * word);
+    }
+    // Whether a block's coefficients in the band are all 0 (the others in
+    // those words are 0 between accesses).
+    bool AllZero(const JCOEF* block) const
+    {
+        static_assert(sizeof(JCOEF) == 2);
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t four = 0;
+            std::memcpy(&four, block + at[i], sizeof four);
+            any |= four;
+        }
+        return any == 0;
+    }
+    std::array<std::uint8_t, DCTSIZE2 / 4> at{};
+    std::size_t count = 0;
+};
+
+// Sets the coefficients in `positions` to `value`.
+void SetAt(JCOEF* block, std::uint64_t positions, JCOEF value)
+{
+    for (; positions != 0; positions &= positions - 1)
+        block[std::countr_zero(positions)] = value;
+}
+
+// Done with the window's rows after an access: what a write changed goes
+// back into the store, and the window's coefficients that a later scan may
+// read are 0 again. That is the window's rule between accesses, so an
+// access makes only the coefficients its scan reads and is undone only
+// where its scan writes: the work per scan grows with the scan's band and
+// what it sends, not with the 64 coefficients of every block.
+//
+// Of a row not kept, only what a later AC refinement reads matters: which
+// coefficients of its own band are not 0 (with arithmetic coding it also
+// looks for the block's last one, libjpeg-turbo's jdarith.c, which only
+// matters within the band). libjpeg requires those to have been sent with
+// a point transform of at least 1 (else it warns of a bogus progression,
+// which fails the decode). So neither a DC scan nor a first AC scan with no
+// point transform (the only scans a file may repeat, any number of times)
+// needs any work on such a row: what they leave in the window is never
+// read. A refinement is undone, as it reads its band in the next row's
+// window.
+void Release(BlockArray& a)
+{
+    const std::uint64_t band = a.written ? a.scanBand : 0;
+    for (JDIMENSION row = a.servedFirst; row < a.servedEnd; ++row) {
+        if (a.InPlace(row) || (!a.Kept(row) && !a.written))
+            continue;  // in place, or the spare row
+        JCOEF* blocks = WindowRow(a, row);
+        if (a.Kept(row)) {  // the DC alone is kept
             JCOEF* dc = a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
-            for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
-                dc[b] = blocks[static_cast<std::size_t>(b) * DCTSIZE2];
+            for (JDIMENSION b = 0; b < a.blocksPerRow; ++b) {
+                JCOEF* block = blocks + static_cast<std::size_t>(b) * DCTSIZE2;
+                if (a.written)
+                    dc[b] = block[0];
+                block[0] = 0;
+                SetAt(block, band & ~std::uint64_t{1}, 0);
+            }
             continue;
         }
+        if (a.dcOnly || !a.recorded)
+            continue;  // nothing is kept of it, or nothing a later scan reads
         std::uint64_t* masks = a.nonzero.data() + static_cast<std::size_t>(row) * a.blocksPerRow;
-        for (JDIMENSION b = 0; b < a.blocksPerRow; ++b, blocks += DCTSIZE2) {
-            std::uint64_t mask = 0;
-            for (unsigned k = 0; k < DCTSIZE2; ++k)
-                mask |= std::uint64_t{blocks[k] != 0} << k;
-            masks[b] = mask;
+        const BandWords words(band);
+        for (JDIMENSION b = 0; b < a.blocksPerRow; ++b) {
+            JCOEF* block = blocks + static_cast<std::size_t>(b) * DCTSIZE2;
+            if (words.AllZero(block))
+                continue;
+            // A scan never turns a coefficient that is not 0 into 0.
+            for (std::uint64_t left = band; left != 0; left &= left - 1) {
+                const int at = std::countr_zero(left);
+                masks[b] |= std::uint64_t{block[at] != 0} << at;
+                block[at] = 0;
+            }
         }
     }
-    a.writtenFirst = a.writtenEnd = 0;
+    a.written = false;
 }
 
 jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean preZero, JDIMENSION blocksPerRow,
@@ -610,15 +689,22 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSI
         return d.accessLibjpegArray(common, a.libjpeg, first, count, writable);
     if (count > a.maxAccess || first > a.rows || count > a.rows - first)
         Fail(d, Failure::Damaged);
-    Flush(a);
+    Release(a);
     for (JDIMENSION row = a.servedFirst; row < a.servedEnd; ++row)
         if (!a.InPlace(row))
             PointerOf(a, row) = reinterpret_cast<JBLOCKROW>(a.spare.data());
+    const jpeg_decompress_struct& cinfo = d.cinfo;
     if (writable) {
+        // Only the input writes, each access within the scan being read.
+        if (cinfo.Ss < 0 || cinfo.Se < cinfo.Ss || cinfo.Se >= DCTSIZE2)
+            Fail(d, Failure::Damaged);
         a.servedFirst = first;
         a.servedEnd = first + count;
-        a.writtenFirst = first;
-        a.writtenEnd = first + count;
+        a.written = true;
+        a.scanBand = Band(cinfo.Ss, cinfo.Se);
+        a.recorded = cinfo.Ss > 0 && (cinfo.Al > 0 || cinfo.Ah > 0);
+        // An AC refinement reads which of its coefficients are not 0.
+        a.refining = cinfo.Ss > 0 && cinfo.Ah > 0;
         a.spareDirty = true;
     } else {
         a.servedFirst = first - std::min(first, a.maxAccess);
@@ -630,23 +716,20 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr pointer, JDIMENSI
     for (JDIMENSION row = a.servedFirst; row < a.servedEnd; ++row) {
         if (a.InPlace(row))
             continue;
-        const bool asked = row >= first && row - first < count;
-        if (!a.Kept(row) && !(writable && asked))
+        if (!a.Kept(row) && !writable)
             continue;  // the spare row, zeros
         JCOEF* blocks = WindowRow(a, row);
-        std::fill_n(blocks, RowCoefficients(a), JCOEF{0});
         if (a.Kept(row)) {
             const JCOEF* dc =
                 a.dc.data() + static_cast<std::size_t>(row - a.keepFirst) * a.blocksPerRow;
             for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
                 blocks[static_cast<std::size_t>(b) * DCTSIZE2] = dc[b];
-        } else if (!a.dcOnly) {
+        } else if (!a.dcOnly && a.refining) {
             const std::uint64_t* masks =
                 a.nonzero.data() + static_cast<std::size_t>(row) * a.blocksPerRow;
             for (JDIMENSION b = 0; b < a.blocksPerRow; ++b)
-                for (std::uint64_t mask = masks[b]; mask != 0; mask &= mask - 1)
-                    blocks[static_cast<std::size_t>(b) * DCTSIZE2 +
-                           static_cast<std::size_t>(std::countr_zero(mask))] = kNotZero;
+                SetAt(blocks + static_cast<std::size_t>(b) * DCTSIZE2, masks[b] & a.scanBand,
+                      kNotZero);
         }
         PointerOf(a, row) = reinterpret_cast<JBLOCKROW>(blocks);
     }

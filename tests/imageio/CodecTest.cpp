@@ -534,7 +534,62 @@ struct ScanScriptCase {
     int channels;
     const char* script;
     int eighthTolerance = 0;
+    // The scans in the file, by their index in the script, when cjpeg's
+    // order is not enough (it refuses a scan sent twice): "0 1 1 2*50" is
+    // scan 0, scan 1 twice, then scan 2 fifty times.
+    const char* order = "";
 };
+
+// The bytes of a JPEG with its scans (each with the tables sent before
+// it) in the order given.
+Bytes ReorderScans(const Bytes& jpeg, const std::string& order)
+{
+    Bytes head, tail;
+    std::vector<Bytes> scans;
+    Bytes pending;  // tables since the last scan
+    std::size_t at = 2;
+    head.assign(jpeg.begin(), jpeg.begin() + 2);
+    while (at + 2 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        if (marker == 0xD9) {
+            tail.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+            break;
+        }
+        if (at + 4 > jpeg.size())
+            break;
+        std::size_t end = at + 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+        if (marker == 0xDA) {  // the data runs to the next marker but RSTn
+            while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 &&
+                                              (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7)))
+                ++end;
+        }
+        const Bytes segment(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                            jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+        if (marker == 0xDA) {
+            pending.insert(pending.end(), segment.begin(), segment.end());
+            scans.push_back(pending);
+            pending.clear();
+        } else if (marker == 0xC4 || marker == 0xCC || marker == 0xDD || !scans.empty()) {
+            pending.insert(pending.end(), segment.begin(), segment.end());
+        } else {
+            head.insert(head.end(), segment.begin(), segment.end());
+        }
+        at = end;
+    }
+    EXPECT_FALSE(tail.empty()) << "no end marker";
+    Bytes out = head;
+    std::istringstream words(order);
+    for (std::string word; words >> word;) {
+        const std::size_t star = word.find('*');
+        const auto scan = static_cast<std::size_t>(std::stoi(word.substr(0, star)));
+        const int copies = star == std::string::npos ? 1 : std::stoi(word.substr(star + 1));
+        EXPECT_LT(scan, scans.size());
+        for (int i = 0; i < copies && scan < scans.size(); ++i)
+            out.insert(out.end(), scans[scan].begin(), scans[scan].end());
+    }
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
 
 class JpegScanScript : public CodecTest, public testing::WithParamInterface<ScanScriptCase> {
 protected:
@@ -555,6 +610,8 @@ protected:
         Shell(std::string("cjpeg -quality 90 ") + c.cjpegOptions + " -scans " +
               Path("scans.txt").string() + " -outfile " + jpeg.string() + " " +
               Path("source.pnm").string());
+        if (*c.order)
+            scratch::WriteRaw(jpeg, ReorderScans(scratch::ReadRaw(jpeg), c.order));
         return jpeg;
     }
 
@@ -613,19 +670,37 @@ TEST_P(JpegScanScript, BandIsDjpegsAtEveryScale)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, JpegScanScript,
-    testing::Values(ScanScriptCase{"GreyNeverRefined", "-grayscale", 1,
-                                   "0: 0 0 0 1;\n0: 1 63 0 1;\n"},
-                    ScanScriptCase{"GreyLowBandNeverRefined", "-grayscale", 1,
-                                   "0: 0 0 0 0;\n0: 1 5 0 2;\n0: 6 63 0 0;\n0: 1 5 2 1;\n"},
-                    ScanScriptCase{"Colour420NeverRefined", "-sample 2x2", 3,
-                                   "0 1 2: 0 0 0 1;\n0: 1 63 0 1;\n1: 1 63 0 1;\n2: 1 63 0 1;\n",
-                                   kEighthChromaTolerance},
-                    ScanScriptCase{"Colour440LumaNeverRefined", "-sample 1x2", 3,
-                                   "0 1 2: 0 0 0 0;\n0: 1 63 0 2;\n1: 1 63 0 0;\n2: 1 63 0 0;\n"
-                                   "0: 1 63 2 1;\n"},
-                    ScanScriptCase{"Colour422DcRefinedLast", "-sample 2x1", 3,
-                                   "0 1 2: 0 0 0 2;\n1: 1 63 0 1;\n2: 1 63 0 1;\n0: 1 63 0 1;\n"
-                                   "0 1 2: 0 0 2 1;\n"}),
+    testing::Values(
+        ScanScriptCase{"GreyNeverRefined", "-grayscale", 1, "0: 0 0 0 1;\n0: 1 63 0 1;\n"},
+        ScanScriptCase{"GreyLowBandNeverRefined", "-grayscale", 1,
+                       "0: 0 0 0 0;\n0: 1 5 0 2;\n0: 6 63 0 0;\n0: 1 5 2 1;\n"},
+        ScanScriptCase{"Colour420NeverRefined", "-sample 2x2", 3,
+                       "0 1 2: 0 0 0 1;\n0: 1 63 0 1;\n1: 1 63 0 1;\n2: 1 63 0 1;\n",
+                       kEighthChromaTolerance},
+        ScanScriptCase{"Colour440LumaNeverRefined", "-sample 1x2", 3,
+                       "0 1 2: 0 0 0 0;\n0: 1 63 0 2;\n1: 1 63 0 0;\n2: 1 63 0 0;\n"
+                       "0: 1 63 2 1;\n"},
+        ScanScriptCase{"Colour422DcRefinedLast", "-sample 2x1", 3,
+                       "0 1 2: 0 0 0 2;\n1: 1 63 0 1;\n2: 1 63 0 1;\n0: 1 63 0 1;\n"
+                       "0 1 2: 0 0 2 1;\n"},
+        // Scans sent again (libjpeg takes a repeated DC scan or first AC
+        // scan without a point transform), between the first scans and the
+        // refinements of other bands, where the store keeps nothing of the
+        // repeated ones.
+        ScanScriptCase{"GreyScansRepeated", "-grayscale", 1,
+                       "0: 0 0 0 1;\n0: 1 5 0 0;\n0: 6 63 0 2;\n0: 6 63 2 1;\n0: 0 0 1 0;\n"
+                       "0: 6 63 1 0;\n",
+                       0, "0 1 1 2 1 3 4 5 1"},
+        ScanScriptCase{"Colour420ScansRepeated", "-sample 2x2", 3,
+                       "0 1 2: 0 0 0 0;\n0: 1 9 0 0;\n0: 10 63 0 1;\n1: 1 63 0 0;\n"
+                       "2: 1 63 0 0;\n0: 10 63 1 0;\n",
+                       kEighthChromaTolerance, "0 1 0 3 2 1 4 3 5 0 1"},
+        ScanScriptCase{"GreyLastCoefficientSentAThousandTimes", "-grayscale", 1,
+                       "0: 0 0 0 0;\n0: 1 62 0 0;\n0: 63 63 0 0;\n", 0, "0 1 2*1000"},
+        // Arithmetic coding: a refinement also reads the coefficients below
+        // its band, here sent whole, twice.
+        ScanScriptCase{"ArithmeticGreyRefinedAboveARepeatedBand", "-arithmetic -grayscale", 1,
+                       "0: 0 0 0 0;\n0: 1 5 0 0;\n0: 6 63 0 1;\n0: 6 63 1 0;\n", 0, "0 1 2 1 3 1"}),
     [](const testing::TestParamInfo<ScanScriptCase>& param) { return param.param.name; });
 
 // An APP1 segment holding an EXIF block whose first directory has the
