@@ -462,6 +462,77 @@ TEST(ToneAndDetail, AnnealingKeepsTheInvariantsAndFindsNoWorsePage)
     }
 }
 
+// A second fixed input: a ring and a hard diagonal edge, with a white
+// margin the picture does not cover (3 columns at the left, 2 rows at the
+// top), so that the fixed pixels and the windows at the page's edges count.
+ScaledPicture FramedRing(int w, int h)
+{
+    ScaledPicture page{w, h, {}, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - w * 0.6, y - h * 0.5);
+            double v = x + y < w / 2 ? 40 : 170 + 2.0 * y;
+            if (r > 6 && r < 10)
+                v = 90 + 8 * std::cos(x * 0.7);
+            page.grey.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))));
+            page.covered.push_back(x >= 3 && y >= 2 ? 1 : 0);
+        }
+    return page;
+}
+
+std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t h = 14695981039346656037u;
+    for (const std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211u;
+    }
+    return h;
+}
+
+struct SearchPin {
+    const char* input;
+    int detail;
+    std::uint64_t page;  // FNV-1a 64 of the page's bytes, 1 = black
+};
+
+class SearchPinned : public testing::TestWithParam<SearchPin> {};
+
+// The search's exact pages. These hashes were taken once from the search as
+// it stood, as a pin: they prove that a change of the windows' reach, of the
+// windows at the page's edges, of the detail's interpolation or of a
+// kernel weight (or a faster search that is meant to give the same bytes)
+// changes nothing, and that every build (the Windows one too) gives the same
+// pages. They say nothing of the pages' quality, which the bench measures
+// (bench/photos/measure.py). A deliberate change of the method takes new ones.
+TEST_P(SearchPinned, GivesTheSamePageInEveryBuild)
+{
+    const SearchPin& pin = GetParam();
+    const ScaledPicture page =
+        std::string(pin.input) == "portrait" ? PhotoPage(48, 32) : FramedRing(40, 28);
+    OneBitOptions options;
+    options.method = DitherMethod::Best;
+    options.detail = pin.detail;
+    const std::vector<std::uint8_t> black = Dither(page, options);
+    EXPECT_EQ(Fnv1a(black), pin.page) << std::hex << "0x" << Fnv1a(black) << "u";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SearchPinned,
+                         testing::Values(SearchPin{"portrait", 0, 0x4bf01054ea124f9au},
+                                         SearchPin{"portrait", 25, 0x713f198b6b1ae301u},
+                                         SearchPin{"portrait", 50, 0xd86a465c4917c3aau},
+                                         SearchPin{"portrait", 75, 0xd11272aea9516b1fu},
+                                         SearchPin{"portrait", 100, 0x0ed157b556a9ed03u},
+                                         SearchPin{"ring", 0, 0xb03e693223e945bau},
+                                         SearchPin{"ring", 25, 0xb5f73c33522b2015u},
+                                         SearchPin{"ring", 50, 0xe54f5ccefe153361u},
+                                         SearchPin{"ring", 75, 0x917285c7e8eda911u},
+                                         SearchPin{"ring", 100, 0x4e2487cf0f984c93u}),
+                         [](const testing::TestParamInfo<SearchPin>& param) {
+                             return std::string(param.param.input) + "Detail" +
+                                    std::to_string(param.param.detail);
+                         });
+
 TEST(ToneAndDetail, StructureWeightRisesWithDetail)
 {
     EXPECT_EQ(StructureWeight(0), 0);
