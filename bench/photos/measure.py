@@ -51,6 +51,16 @@ def photos():
     return sorted(f for f in os.listdir(HERE) if f.endswith(".jpg"))
 
 
+def low_contrast(photo, tmp):
+    """The photo squeezed into the middle 40 % of the grey levels (ImageMagick's
+    +level 30%,70%), as a dull photo is: the automatic method must still take
+    it for a photo."""
+    out = os.path.join(tmp, "low-" + photo)
+    subprocess.run(["convert", os.path.join(HERE, photo), "+level", "30%,70%", "-quality", "95",
+                    out], check=True)
+    return out
+
+
 def gaussian_mean(a, weights_2d=None):
     """Renormalised Gaussian local mean, separable."""
     x = np.arange(-RADIUS, RADIUS + 1)
@@ -159,6 +169,8 @@ def main():
                         help="average SSIM over every pixel's window, renormalised at the edges")
     parser.add_argument("--frontier", metavar="SEARCH_FRONTIER")
     parser.add_argument("--frontier-target", choices=["linear", "mean"], default="linear")
+    parser.add_argument("--low-contrast", action="store_true",
+                        help="measure each photo's low-contrast variant (+level 30%%,70%%)")
     parser.add_argument("--method", action="append", default=[],
                         help="NAME=ARGS, e.g. 'detail-100=--dither best --detail 100'")
     opts = parser.parse_args()
@@ -166,7 +178,7 @@ def main():
     SSIM_INSIDE_ONLY = not opts.ssim_renormalised
     methods = [("pillow-fs", None), ("imagemagick", None),
                ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
-               ("best (default)", []),
+               ("auto (default)", []),
                ("best, detail 0", ["--detail", "0"]),
                ("best, detail 100", ["--detail", "100"]),
                ("threshold", ["--dither", "threshold"])]
@@ -178,7 +190,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for w, h, kind in SIZES:
             for photo in photos():
-                path = os.path.join(HERE, photo)
+                path = low_contrast(photo, tmp) if opts.low_contrast else os.path.join(HERE, photo)
                 refs = references(path, w, h)
                 pictures[(w, photo, "reference")] = refs[1]
                 for name, args in methods:
