@@ -64,6 +64,10 @@ public:
         if (::close(fd) != 0 && errno != EINTR)
             Fail(errno);
     }
+    // The close after a successful fsync: the bytes are on the disk, so an
+    // error now (a network file system's late word) can lose nothing, and
+    // reporting it would call a finished save failed.
+    void CloseSynced() { ::close(std::exchange(fd_, -1)); }
 
 private:
     int fd_ = -1;
@@ -278,8 +282,12 @@ void RemoveLeftovers(const std::string& target)
         if (!IsTemporaryName(entry->d_name, prefix))
             continue;
         const std::string path = folder + "/" + entry->d_name;
-        const int fd =
-            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Opened only to be locked, never read: a target of mode 0200 leaves a
+        // temporary file its owner may write but not read.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.c_str(), O_WRONLY | kFlags);
         if (fd < 0)
             continue;
         struct stat opened {};
@@ -397,6 +405,8 @@ bool ListAttributes(int fd, std::vector<std::string>& names)
     }
     return true;
 }
+
+constexpr const char* kCapabilityAttribute = "security.capability";
 
 // One attribute's value; nullopt when it cannot be read (or is absent).
 std::optional<std::vector<char>> AttributeValue(int fd, const std::string& name)
@@ -542,6 +552,9 @@ void WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset)
 void WriteInPlace(int fd, const struct stat& old, std::span<const std::uint8_t> bytes)
 {
     const auto length = static_cast<off_t>(bytes.size());
+    // A write clears the file's capability; only a saver who may set one
+    // (CAP_SETFCAP) can give it back.
+    const auto capability = AttributeValue(fd, kCapabilityAttribute);
     if (!TryReserve(fd, old.st_size, length) && length > old.st_size) {
         // No reservation: the part past the old end goes first, so that a
         // full disk still fails before an old byte changes.
@@ -557,40 +570,50 @@ void WriteInPlace(int fd, const struct stat& old, std::span<const std::uint8_t> 
     }
     WriteAllAt(fd, bytes, 0);
     Check(::ftruncate(fd, length));
+    if (capability) {
+        const int ignored =
+            ::fsetxattr(fd, kCapabilityAttribute, capability->data(), capability->size(), 0);
+        (void)ignored;  // the bytes are saved; a lost capability is in the table
+    }
     Sync(fd);
 }
 
 // Removes the temporary file's name. A sticky folder lets only a file's owner
 // remove it, and the new file may already belong to the target's owner: it is
-// then taken back first.
+// then taken back first (through `fd` while it is open, else by its name).
 void RemoveName(int fd, const std::string& name)
 {
     if (::unlink(name.c_str()) != 0 && errno == EPERM &&
-        ::fchown(fd, ::geteuid(), ::getegid()) == 0)
+        (fd >= 0 ? ::fchown(fd, ::geteuid(), ::getegid())
+                 : ::lchown(name.c_str(), ::geteuid(), ::getegid())) == 0)
         ::unlink(name.c_str());
 }
 
-// Names the finished temporary file `target`. `replace` allows an existing
-// target to be replaced. On failure the temporary file is left unnamed
-// again, or removed.
-void Publish(int fd, std::string& name, const std::string& target, bool replace)
+// Names the finished (flushed) temporary file `target`. `replace` allows an
+// existing target to be replaced. The file is closed before the rename, so
+// that an error of the close still leaves the old file as it was; on failure
+// the temporary file is left unnamed again, or removed.
+void Publish(Descriptor& file, std::string& name, const std::string& target, bool replace)
 {
     if (name.empty()) {
-        if (!replace && TryLink(fd, target))
+        if (!replace && TryLink(file.get(), target)) {
+            file.CloseSynced();  // it had to stay open to be linked
             return;
+        }
         // Someone else created the target meanwhile, or it is to be replaced:
         // rename cannot take an unnamed file, so it is named first.
         for (int attempt = 0; name.empty(); ++attempt) {
             if (attempt == 100)
                 Fail(EEXIST);
             const std::string candidate = TemporaryName(target);
-            if (TryLink(fd, candidate))
+            if (TryLink(file.get(), candidate))
                 name = candidate;
         }
     }
+    file.Close();  // a failure here leaves the name to the caller's clean-up
     if (::rename(name.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        RemoveName(fd, name);
+        RemoveName(-1, name);
         name.clear();
         Fail(error);
     }
@@ -612,16 +635,13 @@ public:
             RemoveName(file_.get(), name_);
     }
     int get() const { return file_.get(); }
-    void Write(std::span<const std::uint8_t> bytes)
-    {
-        WriteAll(file_.get(), bytes);
-        Sync(file_.get());
-    }
+    void Write(std::span<const std::uint8_t> bytes) { WriteAll(file_.get(), bytes); }
+    void Sync() { platform::Sync(file_.get()); }
+    // Names it `target` and closes it.
     void Publish(const std::string& target, bool replace)
     {
-        platform::Publish(file_.get(), name_, target, replace);
+        platform::Publish(file_, name_, target, replace);
     }
-    void Close() { file_.Close(); }
 
 private:
     std::string name_;
@@ -649,14 +669,14 @@ bool CreateNew(const std::string& target, std::span<const std::uint8_t> bytes)
         Descriptor file(Check(fd));
         WriteAll(file.get(), bytes);
         Sync(file.get());
-        file.Close();
+        file.CloseSynced();
         return true;
     }
     RemoveLeftovers(target);
     TemporaryFile file(target, 0666);
     file.Write(bytes);
+    file.Sync();
     file.Publish(target, false);
-    file.Close();
     SyncFolder(folder);
     return true;
 }
@@ -682,6 +702,11 @@ bool TryReplaceByRename(const std::string& target, int targetFd, const struct st
     if (!CarryIdentity(file->get(), targetFd, old))
         return false;
     file->Write(bytes);
+    // The first write cleared any file capability (security.capability) the
+    // new file was given: it is given again, or the file is written in place.
+    if (!CopyAttributes(targetFd, file->get()))
+        return false;
+    file->Sync();
     try {
         file->Publish(target, true);
     } catch (const SystemError& e) {
@@ -692,7 +717,6 @@ bool TryReplaceByRename(const std::string& target, int targetFd, const struct st
             return false;
         throw;
     }
-    file->Close();
     SyncFolder(folder);
     return true;
 }
@@ -720,11 +744,15 @@ bool SaveOnce(const std::string& fileName, std::span<const std::uint8_t> bytes)
         return false;
     if (TryReplaceByRename(target, file.get(), old, bytes))
         return true;
+    // One writer in place at a time: two that overlap would leave the
+    // shorter one's bytes, then the longer one's length in zeros.
+    while (::flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
     if (!NamesFile(target, file.get()))
         return false;
-    WriteInPlace(file.get(), old, bytes);
+    WriteInPlace(file.get(), StatOf(file.get()), bytes);  // its length as the lock found it
     const bool kept = NamesFile(target, file.get());
-    file.Close();
+    file.CloseSynced();
     return kept;
 }
 

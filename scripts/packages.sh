@@ -35,7 +35,7 @@ EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins li
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libjpeg-turbo-progs webp libtiff-tools imagemagick qt6-base-private-dev gammu netpbm
   python3)
-TEST_PACKAGES+=(e2fsprogs dosfstools bindfs fusefat)  # the save tests' ext3, FAT and FUSE mounts
+TEST_PACKAGES+=(e2fsprogs dosfstools bindfs fusefat strace)  # the save tests' mounts, injected faults
 TEST_PACKAGES+=(xvfb openbox xdotool x11-utils)  # WindowManagerTest: a real X server and window manager
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.

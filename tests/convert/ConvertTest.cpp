@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -754,6 +755,87 @@ TEST_F(ConvertTest, DescriptorNamesWriteWhereTheShellPoints)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadToEnd(ends[0]), picture);
     ::close(ends[0]);
+}
+
+// A shell command's exit status, run by /bin/sh in `folder`; 127 when strace
+// itself is missing.
+int Shell(const fs::path& folder, const std::string& script)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        // LeakSanitizer (the sanitizer build) cannot run under strace's ptrace.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string asan =
+            (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+            "detect_leaks=0";
+        if (::chdir(folder.c_str()) != 0 || ::setenv("CONVERT", TAMVERO_CONVERT_EXE, 1) != 0 ||
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1) != 0)
+            ::_exit(126);
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Each close and each fsync of a save fails in turn (strace's fault
+// injection, the Nth call of its kind): whatever the call, a save that says it
+// failed leaves the old file, and one that says it succeeded the new one.
+// By rename (a plain file) and in place (a file with a second link), where a
+// failed fsync of the rewritten file must be reported, since the new bytes may
+// then be lost.
+TEST_F(ConvertTest, EveryFailedCloseOrSyncTellsTheTruth)
+{
+    if (Shell(dir_, "strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing (strace)";
+    const std::string bmp = WritePicture(Path("b.bmp"), 112, 64, Pattern);
+    ASSERT_EQ(Convert({"screen", bmp, Path("expected.scr")}).status, 0);
+    const std::vector<std::uint8_t> picture = ReadAll(Path("expected.scr"));
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    for (const bool linked : {false, true}) {
+        for (const std::string call : {"close", "fsync"}) {
+            // Which such calls the save makes, counted by strace: those after
+            // the picture is opened, not the loader's.
+            WriteAll(Path("out.scr"), old);
+            if (linked)
+                fs::create_hard_link(Path("out.scr"), Path("link.scr"));
+            ASSERT_EQ(Shell(dir_, "strace -f -qq -o calls.txt -e trace=openat," + call +
+                                      " \"$CONVERT\" screen b.bmp out.scr"),
+                      0);
+            std::ifstream listing(Path("calls.txt"));
+            int calls = 0;
+            int first = 0;
+            for (std::string line; std::getline(listing, line);) {
+                calls += line.find(call + "(") != std::string::npos;
+                if (first == 0 && line.find("\"b.bmp\"") != std::string::npos)
+                    first = calls + 1;
+            }
+            ASSERT_GT(first, 0);
+            ASSERT_GE(calls, first);
+            for (int nth = first; nth <= calls; ++nth) {
+                SCOPED_TRACE(call + " number " + std::to_string(nth) +
+                             (linked ? ", in place" : ", by rename"));
+                fs::remove(Path("link.scr"));
+                WriteAll(Path("out.scr"), old);
+                if (linked)
+                    fs::create_hard_link(Path("out.scr"), Path("link.scr"));
+                const int status =
+                    Shell(dir_, "strace -f -qq -o /dev/null -e inject=" + call +
+                                    ":error=EIO:when=" + std::to_string(nth) +
+                                    " \"$CONVERT\" screen b.bmp out.scr 2> /dev/null");
+                ASSERT_TRUE(status == 0 || status == 1) << status;
+                if (linked && call == "fsync")  // the new bytes may not be on the disk
+                    EXPECT_EQ(status, 1);
+                else
+                    EXPECT_EQ(ReadAll(Path("out.scr")), status == 0 ? picture : old)
+                        << (status == 0 ? "success reported" : "failure reported");
+            }
+            fs::remove(Path("link.scr"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("link.scr")));
 }
 
 // A write that fails is reported like any other, never the end of the

@@ -255,6 +255,40 @@ TEST_F(SafeFileTest, AclIsKeptAndTheGroupGainsNothing)
     EXPECT_EQ(SaveAs(kColleague, kColleague, {0}, target), "File access denied");
 }
 
+// A file capability (setcap's security.capability) is cleared by the kernel
+// at the first write of a file: the save gives it back, by rename and in
+// place (a file with a second link). Set as root, who alone may.
+TEST_F(SafeFileTest, FileCapabilityIsKept)
+{
+    SKIP_UNLESS_ROOT();
+    vfs_cap_data capability{};
+    capability.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    capability.data[0].permitted = 1u << CAP_NET_BIND_SERVICE;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "by rename");
+        const fs::path target = folder_ / "tool";
+        fs::remove(folder_ / "link");
+        WriteOld(target);
+        ::chmod(target.c_str(), 0755);
+        if (linked)
+            fs::create_hard_link(target, folder_ / "link");
+        ASSERT_EQ(
+            ::setxattr(target.c_str(), "security.capability", &capability, sizeof capability, 0), 0)
+            << std::strerror(errno);
+        std::array<char, 64> before{};
+        const ssize_t length =
+            ::getxattr(target.c_str(), "security.capability", before.data(), before.size());
+        ASSERT_GT(length, 0);
+        EXPECT_EQ(SaveMessage(target), "");
+        EXPECT_EQ(ReadText(target), kNewText);
+        std::array<char, 64> after{};
+        EXPECT_EQ(::getxattr(target.c_str(), "security.capability", after.data(), after.size()),
+                  length)
+            << std::strerror(errno);
+        EXPECT_EQ(after, before);
+    }
+}
+
 TEST_F(SafeFileTest, FoldersDefaultAclDoesNotReachAFileWithoutOne)
 {
     SKIP_UNLESS_ROOT();
