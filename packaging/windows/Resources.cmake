@@ -1,16 +1,39 @@
 # The Windows resources of a program: its version (product, file
-# description, copyright) and the application manifest. The numeric version
-# is project(VERSION)'s parts, each as a number ("1.01" is 1.1.0.0).
-function(tamvero_windows_resources target description)
-  foreach(part MAJOR MINOR PATCH TWEAK)
-    if("${PROJECT_VERSION_${part}}" STREQUAL "")
-      set(n_${part} 0)
-    else()
-      math(EXPR n_${part} "${PROJECT_VERSION_${part}}")
+# description, copyright) and the application manifest.
+
+# The four numbers of a version text MAJOR.MINOR[.PATCH[.TWEAK]] whose MINOR
+# is a decimal fraction of one or two digits, counted in hundredths, so that
+# the numbers sort as the versions do: "1.01" is 1.1.0.0, "1.1" and "1.10"
+# are 1.10.0.0, "1.2" is 1.20.0.0. Any other text is an error.
+function(tamvero_windows_version_numbers text out)
+  if(NOT text MATCHES "^([0-9]+)\\.([0-9][0-9]?)(\\.([0-9]+))?(\\.([0-9]+))?$")
+    message(FATAL_ERROR "version ${text}: not MAJOR.MINOR with one or two MINOR digits")
+  endif()
+  set(minor "${CMAKE_MATCH_2}")
+  string(LENGTH "${minor}" digits)
+  if(digits EQUAL 1)
+    string(APPEND minor 0)
+  endif()
+  set(parts)
+  foreach(part "${CMAKE_MATCH_1}" "${minor}" "${CMAKE_MATCH_4}" "${CMAKE_MATCH_6}")
+    if(part STREQUAL "")
+      set(part 0)
     endif()
+    math(EXPR number "${part}")
+    if(number GREATER 65535)
+      message(FATAL_ERROR "version ${text}: ${number} does not fit a version resource's 16 bits")
+    endif()
+    list(APPEND parts ${number})
   endforeach()
-  set(TAMVERO_VERSION_COMMAS "${n_MAJOR},${n_MINOR},${n_PATCH},${n_TWEAK}")
-  set(TAMVERO_VERSION_QUAD "${n_MAJOR}.${n_MINOR}.${n_PATCH}.${n_TWEAK}")
+  list(JOIN parts . quad)
+  set(${out} ${quad} PARENT_SCOPE)
+endfunction()
+
+# Written for scripts/build-windows, whose installer carries the same numbers.
+function(tamvero_windows_resources target description)
+  tamvero_windows_version_numbers("${PROJECT_VERSION}" TAMVERO_VERSION_QUAD)
+  string(REPLACE . , TAMVERO_VERSION_COMMAS "${TAMVERO_VERSION_QUAD}")
+  file(WRITE ${CMAKE_BINARY_DIR}/windows-version-numbers.txt "${TAMVERO_VERSION_QUAD}\n")
   set(TAMVERO_RESOURCE_NAME ${target})
   set(TAMVERO_RESOURCE_FILE ${target}.exe)
   set(TAMVERO_RESOURCE_DESCRIPTION "${description}")

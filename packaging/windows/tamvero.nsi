@@ -3,7 +3,10 @@
 ;            -DFILES=<file list> -DOUTFILE=<setup.exe> tamvero.nsi
 ; Installs for the current user without administrator rights; run elevated
 ; (or given /AllUsers), for every user of the machine. /CurrentUser forces
-; the first. /S installs and uninstalls silently.
+; the first. /S installs and uninstalls silently; /D=FOLDER (last) chooses
+; the folder for either. Installing again for the same users upgrades the
+; install in its folder. Each install records its scope beside its
+; uninstaller, which removes that install alone. Windows 10 or later.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -14,13 +17,17 @@ RequestExecutionLevel user
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Tamvero for LG B1300"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamvero"
+; The scope of the install in this folder, written beside the uninstaller.
+!define SCOPE_FILE "install-scope.ini"
+!define DEFAULT_DIR "$LOCALAPPDATA\Programs\Tamvero"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\Tamvero"
+InstallDir "${DEFAULT_DIR}"
 BrandingText "${PRODUCT} ${VERSION}"
 VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
@@ -46,7 +53,41 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) The Tamvero developer
 
 Var AllUsers
 
+; Asks for an administrator's rights when the all-users scope needs them
+; and this process has none: the same program again, elevated, with the
+; same parameters; this one then ends with its exit code.
+!macro ElevateIfNeeded UN
+Function ${UN}ElevateIfNeeded
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 == "Admin"
+    Return
+  ${EndIf}
+  ${GetParameters} $1
+  ExecShellWait "runas" "$EXEPATH" "$1"
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "Administrator rights are needed to change the install for all users." /SD IDOK
+    SetErrorLevel 5
+  ${EndIf}
+  Quit
+FunctionEnd
+!macroend
+!insertmacro ElevateIfNeeded ""
+!insertmacro ElevateIfNeeded "un."
+
 Function .onInit
+  ; The programs' imports need Windows 8.1 and Qt 6 needs Windows 10.
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_ICONSTOP "${PRODUCT} needs Windows 10 or later." /SD IDOK
+    SetErrorLevel 1150 ; ERROR_OLD_WIN_VERSION
+    Quit
+  ${EndIf}
+  ; NSIS has put /D= into $INSTDIR already: a folder other than the default
+  ; is the user's choice, kept for either scope.
+  StrCpy $3 0
+  ${If} $INSTDIR != "${DEFAULT_DIR}"
+    StrCpy $3 1
+  ${EndIf}
   StrCpy $AllUsers 0
   UserInfo::GetAccountType
   Pop $0
@@ -65,10 +106,21 @@ Function .onInit
     StrCpy $AllUsers 0
   ${EndIf}
   ${If} $AllUsers == 1
+    Call ElevateIfNeeded
     SetShellVarContext all
-    StrCpy $INSTDIR "$PROGRAMFILES64\Tamvero"
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $3 == 0
+      StrCpy $INSTDIR "$PROGRAMFILES64\Tamvero"
+    ${EndIf}
   ${Else}
     SetShellVarContext current
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ; An install of the same scope is upgraded where it is.
+  ${If} $3 == 0
+  ${AndIf} $0 != ""
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    StrCpy $INSTDIR $0
   ${EndIf}
 FunctionEnd
 
@@ -77,6 +129,11 @@ Section "${PRODUCT}" SecProgram
   SetOutPath "$INSTDIR"
   !include "${FILES}.install.nsh"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} $AllUsers == 1
+    WriteINIStr "$INSTDIR\${SCOPE_FILE}" "Install" "Scope" "AllUsers"
+  ${Else}
+    WriteINIStr "$INSTDIR\${SCOPE_FILE}" "Install" "Scope" "CurrentUser"
+  ${EndIf}
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tamvero.exe"
   ${GetSize} "$INSTDIR" "/S=0K" $1 $2 $3
   ${If} $AllUsers == 1
@@ -114,28 +171,41 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; The uninstaller removes what this installer put in place, file by file
-; (never the folder's other contents), from where its own registry entry is.
+; (never the folder's other contents), in the scope its folder records: its
+; own shortcut and its own uninstall entry, and that entry only while it
+; still names this folder (another install of the scope may have taken it).
 Function un.onInit
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 == $INSTDIR
-    SetShellVarContext current
-    StrCpy $AllUsers 0
-  ${Else}
-    SetShellVarContext all
+  ReadINIStr $0 "$INSTDIR\${SCOPE_FILE}" "Install" "Scope"
+  ${If} $0 == "AllUsers"
     StrCpy $AllUsers 1
+    Call un.ElevateIfNeeded
+    SetShellVarContext all
+  ${Else}
+    StrCpy $AllUsers 0
+    SetShellVarContext current
   ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
   !include "${FILES}.uninstall.nsh"
+  Delete "$INSTDIR\${SCOPE_FILE}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  Delete "$DESKTOP\${PRODUCT}.lnk"
   ${If} $AllUsers == 1
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${Else}
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $0 == $INSTDIR
+    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    Delete "$DESKTOP\${PRODUCT}.lnk"
+    ${If} $AllUsers == 1
+      DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${Else}
+      DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
+  ${EndIf}
+  ${If} $AllUsers == 0
     ; The per-user programs folder, if the installer made it and it is empty.
     RMDir "$LOCALAPPDATA\Programs"
   ${EndIf}

@@ -50,18 +50,19 @@ TEST_P(ResourcesTest, VersionNamesTheProductAndProjectVersion)
     EXPECT_NE(VersionString(info, L"LegalCopyright").find(L"The Tamvero developers"),
               std::wstring::npos);
 
-    // "1.01" is the numbers 1.1.0.0.
+    // The numbers are the version text's by the rule README states (its
+    // cases: VersionNumbersTest.cmake), the same for file and product.
     void* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", &fixed, &length));
     const auto* numbers = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    const std::string version = TAMVERO_VERSION;
-    const int major = std::stoi(version.substr(0, version.find('.')));
-    const int minor = std::stoi(version.substr(version.find('.') + 1));
-    EXPECT_EQ(HIWORD(numbers->dwFileVersionMS), major);
-    EXPECT_EQ(LOWORD(numbers->dwFileVersionMS), minor);
-    EXPECT_EQ(numbers->dwFileVersionLS, 0u);
-    EXPECT_EQ(numbers->dwProductVersionMS, numbers->dwFileVersionMS);
+    const auto quad = [](DWORD high, DWORD low) {
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+               std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+    };
+    EXPECT_EQ(quad(numbers->dwFileVersionMS, numbers->dwFileVersionLS), TAMVERO_VERSION_NUMBERS);
+    EXPECT_EQ(quad(numbers->dwProductVersionMS, numbers->dwProductVersionLS),
+              TAMVERO_VERSION_NUMBERS);
 }
 
 TEST_P(ResourcesTest, ManifestAsksForUtf8DpiAwarenessAndTheNewControls)
@@ -76,17 +77,18 @@ TEST_P(ResourcesTest, ManifestAsksForUtf8DpiAwarenessAndTheNewControls)
     for (const char* part :
          {">UTF-8</activeCodePage>", ">PerMonitorV2</dpiAwareness>",
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
-          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-          "level=\"asInvoker\""})
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\""})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, ResourcesTest,
-    ::testing::Values(
-        Program{"editor", L"" TAMVERO_EDITOR_EXE, L"Tamvero for LG B1300, picture editor"},
-        Program{"converter", L"" TAMVERO_CONVERTER_EXE, L"Tamvero for LG B1300, picture converter"}),
-    [](const ::testing::TestParamInfo<Program>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, ResourcesTest,
+                         ::testing::Values(Program{"editor", L"" TAMVERO_EDITOR_EXE,
+                                                   L"Tamvero for LG B1300, picture editor"},
+                                           Program{"converter", L"" TAMVERO_CONVERTER_EXE,
+                                                   L"Tamvero for LG B1300, picture converter"}),
+                         [](const ::testing::TestParamInfo<Program>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // The icon group lists each image with its size; 0 stands for 256.
 TEST(EditorIconTest, HasTheSizesWindowsPicks)
@@ -106,7 +108,8 @@ TEST(EditorIconTest, HasTheSizesWindowsPicks)
     ASSERT_NE(module, nullptr);
     HRSRC found = ::FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
     ASSERT_NE(found, nullptr);
-    const auto* header = static_cast<const GroupHeader*>(::LockResource(::LoadResource(module, found)));
+    const auto* header =
+        static_cast<const GroupHeader*>(::LockResource(::LoadResource(module, found)));
     const auto* entries = reinterpret_cast<const GroupEntry*>(header + 1);
     std::set<int> sizes;
     for (WORD i = 0; i < header->count; ++i) {
