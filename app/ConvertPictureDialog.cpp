@@ -327,9 +327,10 @@ void ConvertPictureDialog::Loaded()
 void ConvertPictureDialog::Failed(const QString& message)
 {
     ShowErrorBox(this, message);
-    if (!HasPicture())
+    if (!HasPicture()) {
+        readFailed_ = true;
         reject();
-    else
+    } else
         ShowFramingShown();
 }
 

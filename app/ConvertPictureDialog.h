@@ -55,6 +55,9 @@ public:
     ConvertPictureDialog(Source source, int width, int height, QWidget* parent);
     ~ConvertPictureDialog() override;
 
+    // The panel closed because its picture could not be read.
+    bool ReadFailed() const { return readFailed_; }
+
     // Moves the panel beside `window`, where it hides neither the page nor
     // the handset: right of it, else left, below or above, as the screen has
     // room; else into the screen's bottom-left corner.
@@ -121,6 +124,7 @@ private:
     tamvero::Framing framing_;  // as the controls ask
     tamvero::Framing shown_;    // of the result shown
     bool busyShown_ = false;
+    bool readFailed_ = false;
     tamvero::OneBitOptions options_;
     tamvero::ScaledPicture page_;
     std::vector<std::uint8_t> result_;

@@ -1,6 +1,8 @@
 #include "PageFileDialog.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
 
 #include <utility>
 
@@ -28,6 +30,8 @@ std::optional<QString> PageFileDialog::Run()
     if (dialog_ == nullptr) {
         dialog_ = new QFileDialog(parent_);
         dialog_->setObjectName(objectName_);
+        if (!title_.isEmpty())
+            dialog_->setWindowTitle(title_);
         PrepareFileDialog(dialog_, start_);
         // Only the description shows, as "Bitmap files": the pattern that
         // spells out letter cases is an implementation detail.
@@ -47,11 +51,24 @@ std::optional<QString> PageFileDialog::Run()
                 completer->setWidget(nullptr);
         });
     }
-    if (!lastName_.isEmpty())
+    // A forgotten name leaves the name box as well: the dialog would show
+    // what was typed there last.
+    if (!lastName_.isEmpty()) {
         dialog_->selectFile(lastName_);
+    } else if (forgotten_) {
+        // Qt's own dialog keeps the name in its name box and selected in its
+        // list (selectFile ignores an empty name); the system's dialog
+        // starts from the names given, none.
+        for (QAbstractItemView* view : dialog_->findChildren<QAbstractItemView*>())
+            view->clearSelection();
+        if (auto* box = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            box->clear();
+    }
+    forgotten_ = false;
     const int result = dialog_->exec();
     if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
+    previousName_ = lastName_;
     lastName_ = dialog_->selectedFiles().constFirst();
     NoteChosenFile(lastName_);
     return lastName_;

@@ -33,12 +33,26 @@ public:
     // dismissed it (the remembered name then stays as it was).
     std::optional<QString> Run();
 
+    // The dialog's title, in place of the platform's "Open" or "Save As".
+    void SetTitle(const QString& title) { title_ = title; }
+
+    // The name last chosen could not be used (a picture that failed to
+    // load): the dialog offers the one before it again, not that one.
+    void ForgetLastName()
+    {
+        lastName_ = previousName_;
+        forgotten_ = true;
+    }
+
 private:
     QWidget* parent_;
     QString objectName_;
     std::function<QString()> filter_;
     QFileDialog::AcceptMode mode_;
     StartFolder start_;
+    QString title_;
     QString lastName_;
+    QString previousName_;
+    bool forgotten_ = false;
     QFileDialog* dialog_ = nullptr;  // owned by parent_
 };

@@ -209,6 +209,7 @@ void TForm1::BuildLayout()
     pictureDialog_.emplace(this, QStringLiteral("ImportPictureDialog"),
                            std::function<QString()>(&ConvertPictureDialog::FileFilter),
                            QFileDialog::AcceptOpen);
+    pictureDialog_->SetTitle(QStringLiteral("Import picture"));
     phoneFileDialog_.emplace(this, QStringLiteral("OpenPhoneFileDialog"), OpenFilter(),
                              QFileDialog::AcceptOpen, StartFolder::Documents);
     exportDialog_.emplace(this);
@@ -603,9 +604,16 @@ void TForm1::Open1Click()
 {
     RunCommand(this, [this] {
         const DocumentKind kind = ActiveKind();
-        const std::optional<QString> fileName = openDialogs_[Index(kind)].Run();
-        if (fileName)  // dismissed: the drawing stays as it is
+        PageFileDialog& dialog = openDialogs_[Index(kind)];
+        const std::optional<QString> fileName = dialog.Run();
+        if (!fileName)
+            return;  // dismissed: the drawing stays as it is
+        try {
             ImportBitmap(kind, *fileName);
+        } catch (...) {
+            dialog.ForgetLastName();  // not offered again next time
+            throw;
+        }
     });
 }
 
@@ -622,17 +630,26 @@ void TForm1::ImportPicture1Click()
 {
     RunCommand(this, [this] {
         const std::optional<QString> fileName = pictureDialog_->Run();
-        if (fileName)
-            ImportPictureFile(*fileName);
+        if (!fileName)
+            return;
+        bool read = false;
+        try {
+            read = ImportPictureFile(*fileName);
+        } catch (...) {
+            pictureDialog_->ForgetLastName();  // not offered again next time
+            throw;
+        }
+        if (!read)  // the panel said why
+            pictureDialog_->ForgetLastName();
     });
 }
 
-void TForm1::ImportPictureFile(const QString& fileName)
+bool TForm1::ImportPictureFile(const QString& fileName)
 {
     CheckPictureFile(Utf8FileName(fileName));
     const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
-    RunConvertPanel(PictureLoader::FromFile(fileName, page.width, page.height),
-                    QStringLiteral("Import picture"));
+    return RunConvertPanel(PictureLoader::FromFile(fileName, page.width, page.height),
+                           QStringLiteral("Import picture"));
 }
 
 void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)
@@ -643,7 +660,7 @@ void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)
     });
 }
 
-void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName)
+bool TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName)
 {
     FinishStroke();
     const DocumentKind kind = ActiveKind();
@@ -675,6 +692,7 @@ void TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
         // (OK waited for the search), not a second search here.
         ChangeDocument(kind, stepName,
                        [&panel](PhoneDocument& d) { tamvero::ImportDithered(d, panel.Result()); });
+    return !panel.ReadFailed();
 }
 
 void TForm1::Export1Click()

@@ -152,8 +152,9 @@ private:
     void OpenPicture(const tamvero::OneBitPicture& picture, const QString& fileName);
     // The file's picture through the Convert picture panel; a file that is
     // not a regular one fails at once, before the panel.
-    void ImportPictureFile(const QString& fileName);
-    void RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName);
+    // False when the picture could not be read (the panel said why).
+    bool ImportPictureFile(const QString& fileName);
+    bool RunConvertPanel(ConvertPictureDialog::Source source, const QString& stepName);
     // The handset's background (its exactly black pixels) takes the window's
     // face colour of this moment.
     void RecolourHandset();

@@ -666,6 +666,18 @@ void ImportPictureTest::unreadableFileShowsWhy()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(Pixels(*window_) == before);
     QCOMPARE(window_->History(DocumentKind::Screen)->count(), 0);
+
+    // The dialog, titled for what it does, does not offer the name again.
+    QString title;
+    QStringList offered;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        offered = dialog->selectedFiles();
+        dialog->reject();
+    });
+    ChooseMenu(*window_, QStringLiteral("File1"), QStringLiteral("ImportPicture1"));
+    QTRY_COMPARE(title, QStringLiteral("Import picture"));
+    QVERIFY2(!offered.contains(path), qPrintable(offered.join(QLatin1Char(' '))));
 }
 
 void ImportPictureTest::imageInMemoryOpensThePanel()

@@ -8,6 +8,8 @@
 #include "Views.h"
 #include "WindowDriver.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -112,6 +114,8 @@ private slots:
     void failedImportChangesNothing();
     void dismissedDialogChangesNothing();
     void dialogsRememberTheirOwnName();
+    void failedNameIsNotOfferedAgain_data();
+    void failedNameIsNotOfferedAgain();
     void filterShowsBitmapsInAnyCase();
     void handsetIsRecolouredOnce();
     void enterOnATypedPath();
@@ -287,6 +291,59 @@ void ImportTest::dialogsRememberTheirOwnName()
         ChooseMenu(*window, "File1", "Open1");
         QCOMPARE(shown, QStringLiteral("OpenDialog%1:").arg(page + 1) + offered);
     }
+}
+
+void ImportTest::failedNameIsNotOfferedAgain_data()
+{
+    QTest::addColumn<bool>("importedBefore");
+    QTest::newRow("a good name before it") << true;
+    QTest::newRow("the first name chosen") << false;
+}
+
+// A name that failed to load is not offered again: the dialog offers the
+// name before it, or none.
+void ImportTest::failedNameIsNotOfferedAgain()
+{
+    QFETCH(bool, importedBefore);
+    const auto window = StartWindow();
+    ClickTab(*window, 1);
+    const QString good = folder_->filePath(QStringLiteral("logo.bmp"));
+    WriteAll(good, Bmp1(72, 14));
+    if (importedBefore)
+        QCOMPARE(Import(*window, good), QString());
+    // In another folder: the dialog must not fall back on either name.
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("other")));
+    const QString broken = folder_->filePath(QStringLiteral("other/broken.bmp"));
+    WriteAll(broken, QByteArray(100, 'x'));
+    // Typed, as a user does: selectFile() would add the name to the one offered.
+    QString error;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            error = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(box != nullptr);
+        box->setText(broken);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(*window, "File1", "Open1");
+    QTRY_COMPARE(error, QStringLiteral("Bitmap image is not valid."));
+    window->activateWindow();
+
+    QStringList offered;
+    QString typed;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        offered = dialog->selectedFiles();
+        if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            typed = box->text();
+        dialog->reject();
+    });
+    ChooseMenu(*window, "File1", "Open1");
+    QVERIFY2(!offered.contains(broken), qPrintable(offered.join(QLatin1Char(' '))));
+    QVERIFY2(!typed.contains(QStringLiteral("broken")), qPrintable(typed));
+    if (importedBefore)
+        QCOMPARE(offered.value(0), good);
 }
 
 void ImportTest::filterShowsBitmapsInAnyCase()
