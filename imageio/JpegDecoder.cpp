@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -37,6 +38,77 @@ constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
 enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
 
+// What libjpeg checks of a progressive scan's header before it decodes the
+// scan (jdmarker.c's get_sos, the start_pass of jdphuff.c and jdarith.c):
+// the component selectors, the band and the point transform, and that the
+// scans add up to a consistent progression (libjpeg only warns of that,
+// which fails the decode here). Applied to the AC scans a decode at 1/8
+// passes over, which libjpeg never sees, so that it refuses what a full
+// decode refuses.
+class Progression {
+public:
+    // After the headers, the first scan's read by libjpeg.
+    explicit Progression(const jpeg_decompress_struct& cinfo)
+    {
+        for (int ci = 0; ci < cinfo.num_components; ++ci)
+            ids_.push_back(cinfo.comp_info[ci].component_id);
+        std::array<int, DCTSIZE2> unsent{};
+        unsent.fill(-1);
+        bits_.assign(ids_.size(), unsent);
+        for (int i = 0; i < cinfo.comps_in_scan; ++i)
+            for (int k = cinfo.Ss; k <= std::min(cinfo.Se, DCTSIZE2 - 1); ++k)
+                bits_[static_cast<std::size_t>(cinfo.cur_comp_info[i]->component_index)]
+                     [static_cast<std::size_t>(k)] = cinfo.Al;
+    }
+
+    // Whether libjpeg decodes a scan of this header (from its marker on)
+    // without an error or a warning; notes what the scan sends.
+    bool Accepts(std::span<const JOCTET> sos)
+    {
+        if (sos.size() < 5)
+            return false;
+        const std::size_t n = sos[4];
+        if (n < 1 || n > MAX_COMPS_IN_SCAN || sos.size() != 8 + 2 * n ||
+            (std::size_t{sos[2]} << 8 | sos[3]) != 6 + 2 * n)
+            return false;
+        std::array<std::size_t, MAX_COMPS_IN_SCAN> components{};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t searched = std::min<std::size_t>(ids_.size(), MAX_COMPS_IN_SCAN);
+            std::size_t ci = 0;
+            while (ci < searched && ids_[ci] != sos[5 + 2 * i])
+                ++ci;
+            if (ci == searched ||
+                std::find(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(i),
+                          ci) != components.begin() + static_cast<std::ptrdiff_t>(i))
+                return false;
+            components[i] = ci;
+        }
+        const int ss = sos[5 + 2 * n], se = sos[6 + 2 * n];
+        const int ah = sos[7 + 2 * n] >> 4, al = sos[7 + 2 * n] & 15;
+        const bool bad = (ss == 0 ? se != 0 : ss > se || se >= DCTSIZE2 || n != 1) ||
+                         (ah != 0 && al != ah - 1) || al > 13;
+        if (bad)
+            return false;
+        bool consistent = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::array<int, DCTSIZE2>& bits = bits_[components[i]];
+            if (ss > 0 && bits[0] < 0)
+                consistent = false;  // AC before any DC
+            for (int k = ss; k <= se; ++k) {
+                int& sent = bits[static_cast<std::size_t>(k)];
+                if (ah != std::max(sent, 0))
+                    consistent = false;
+                sent = al;
+            }
+        }
+        return consistent;
+    }
+
+private:
+    std::vector<int> ids_;
+    std::vector<std::array<int, DCTSIZE2>> bits_;  // point transform last sent, -1 for none
+};
+
 // The rest of a progressive file without its AC scans, which a decode at
 // 1/8 does not use (see DecodeDcScans): they (most of the file) are passed
 // over with a search for their end instead of being decoded. Every other
@@ -47,10 +119,12 @@ public:
     // Starts inside the first scan's entropy-coded data (a DC scan: they
     // come first), `pending` being the bytes already read from the file up
     // to `offset`.
-    ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending)
+    ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
+               std::unique_ptr<Progression> progression = nullptr)
         : input_(input),
           offset_(offset),
-          raw_(kChunkBytes)
+          raw_(kChunkBytes),
+          progression_(std::move(progression))
     {
         std::copy(pending.begin(), pending.end(), raw_.begin());
         end_ = pending.size();
@@ -177,6 +251,8 @@ private:
             }
             segment.push_back(static_cast<JOCTET>(byte));
         }
+        if (marker_ == 0xDA && progression_ && !progression_->Accepts(segment))
+            input_.Damaged();
         if (marker_ == 0xDA && segment.size() > 4) {
             const std::size_t spectralStart = 5 + 2 * std::size_t{segment[4]};
             if (spectralStart < segment.size() && segment[spectralStart] > 0) {
@@ -200,6 +276,7 @@ private:
     DecodeInput& input_;
     std::uint64_t offset_;  // of the file's first byte not yet in raw_
     std::vector<JOCTET> raw_;
+    std::unique_ptr<Progression> progression_;  // the scans' headers checked, when set
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     State state_ = State::KeptData;
@@ -880,7 +957,8 @@ void DecodeDcScans(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     d.filter = std::make_unique<ScanFilter>(
-        *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer));
+        *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer),
+        std::make_unique<Progression>(cinfo));
     d.source.bytes_in_buffer = 0;
     // Block smoothing would make up AC terms from the neighbours' DC where
     // the AC scans were left out, and libjpeg-turbo then lets it move the DC

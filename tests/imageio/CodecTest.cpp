@@ -703,6 +703,65 @@ INSTANTIATE_TEST_SUITE_P(
                        "0: 0 0 0 0;\n0: 1 5 0 0;\n0: 6 63 0 1;\n0: 6 63 1 0;\n", 0, "0 1 2 1 3 1"}),
     [](const testing::TestParamInfo<ScanScriptCase>& param) { return param.param.name; });
 
+// Scans in an order libjpeg calls an inconsistent progression (djpeg warns
+// and exits with 2): refused as damaged at every scale, also at 1/8, where
+// the AC scans are passed over and libjpeg never sees them. A consistent
+// order of the same scans decodes.
+struct ProgressionCase {
+    const char* name;
+    const char* cjpegOptions;
+    const char* script;
+    const char* order;
+    bool consistent;
+};
+
+class JpegProgression : public CodecTest, public testing::WithParamInterface<ProgressionCase> {};
+
+TEST_P(JpegProgression, OneVerdictAtEveryScale)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    const ProgressionCase& c = GetParam();
+    WritePpm(Path("source.pnm"), Pattern(77, 45, 3));
+    const std::string script = c.script;
+    scratch::WriteRaw(Path("scans.txt"), Bytes(script.begin(), script.end()));
+    const fs::path jpeg = Path("picture.jpg");
+    Shell(std::string("cjpeg -quality 90 ") + c.cjpegOptions + " -scans " +
+          Path("scans.txt").string() + " -outfile " + jpeg.string() + " " +
+          Path("source.pnm").string());
+    scratch::WriteRaw(jpeg, ReorderScans(scratch::ReadRaw(jpeg), c.order));
+    const int djpeg =
+        std::system(("djpeg -outfile /dev/null " + jpeg.string() + " 2>/dev/null").c_str());
+    ASSERT_EQ(djpeg, c.consistent ? 0 : 2 << 8) << "djpeg's own verdict";
+    const std::string expected =
+        c.consistent ? "no error"
+                     : "Cannot read picture " + jpeg.string() + ": the file is damaged";
+    for (const int reduction : {1, 2, 8})
+        EXPECT_EQ(FailureOf(jpeg, DecodeJpeg, reduction), expected) << "1/" << reduction;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, JpegProgression,
+    testing::Values(
+        ProgressionCase{"RefinementBeforeItsFirstScan", "-grayscale",
+                        "0: 0 0 0 0;\n0: 1 63 0 1;\n0: 1 63 1 0;\n", "0 2 1", false},
+        ProgressionCase{"FirstScanWithAPointTransformTwice", "-grayscale",
+                        "0: 0 0 0 0;\n0: 1 63 0 1;\n0: 1 63 1 0;\n", "0 1 1 2", false},
+        ProgressionCase{"RefinementTwice", "-grayscale",
+                        "0: 0 0 0 0;\n0: 1 63 0 1;\n0: 1 63 1 0;\n", "0 1 2 2", false},
+        ProgressionCase{"AcBeforeAnyDc", "-grayscale", "0: 0 0 0 0;\n0: 1 63 0 0;\n", "1 0", false},
+        ProgressionCase{"ChromaRefinedBeforeItsFirstScan", "-sample 2x2",
+                        "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 1;\n1: 1 63 1 0;\n"
+                        "2: 1 63 0 0;\n",
+                        "0 1 3 2 4", false},
+        ProgressionCase{"PartOfABandRefinedBeforeItsFirstScan", "-grayscale",
+                        "0: 0 0 0 0;\n0: 1 5 0 1;\n0: 6 63 0 1;\n0: 1 63 1 0;\n", "0 1 3 2", false},
+        ProgressionCase{"Consistent", "-sample 2x2",
+                        "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 1;\n1: 1 63 1 0;\n"
+                        "2: 1 63 0 0;\n",
+                        "0 2 1 4 3", true}),
+    [](const testing::TestParamInfo<ProgressionCase>& param) { return param.param.name; });
+
 // An APP1 segment holding an EXIF block whose first directory has the
 // orientation entry, in either byte order.
 Bytes ExifSegment(unsigned orientation, bool littleEndian, unsigned type = 3)
