@@ -26,11 +26,25 @@ constexpr int kMaxPasses = 12;
 // above the rounding of the sums and far below any real gain.
 constexpr double kMinGain = 1e-6;
 
+// The window's weights, products of two of the above, as one table.
+struct WeightTable {
+    std::int64_t at[2 * kRadius + 1][2 * kRadius + 1];
+    constexpr WeightTable()
+        : at()
+    {
+        for (int dy = -kRadius; dy <= kRadius; ++dy)
+            for (int dx = -kRadius; dx <= kRadius; ++dx)
+                at[dy + kRadius][dx + kRadius] =
+                    kWeight1[dx < 0 ? -dx : dx] * kWeight1[dy < 0 ? -dy : dy];
+    }
+};
+constexpr WeightTable kWeights;
+
 std::int64_t Weight(int dx, int dy)
 {
     if (dx < -kRadius || dx > kRadius || dy < -kRadius || dy > kRadius)
         return 0;
-    return kWeight1[std::abs(dx)] * kWeight1[std::abs(dy)];
+    return kWeights.at[dy + kRadius][dx + kRadius];
 }
 
 // The structure term's weight against the tone term (grey levels squared),
@@ -138,7 +152,7 @@ private:
     }
 
     // Calls f(q, change of the white weight, change of the cross sum) for
-    // every window the changes reach.
+    // every window the changes (one or two) reach.
     template <typename F>
     void Visit(const Change* changes, int count, F f) const
     {
@@ -153,18 +167,36 @@ private:
         y0 = std::max(y0, 0);
         x1 = std::min(x1, w_ - 1);
         y1 = std::min(y1, h_ - 1);
-        for (int y = y0; y <= y1; ++y)
+        // Per change: its sign, and its grey level with the sign. The sums
+        // are exact integers, so any order gives the same.
+        std::int64_t sign[2] = {0, 0}, signedLevel[2] = {0, 0};
+        for (int i = 0; i < count; ++i) {
+            sign[i] = changes[i].d;
+            signedLevel[i] =
+                changes[i].d * static_cast<std::int64_t>(level_[Index(changes[i].x, changes[i].y)]);
+        }
+        for (int y = y0; y <= y1; ++y) {
+            // Each change's row of weights for this row of windows, if it reaches it.
+            const std::int64_t* rows[2] = {nullptr, nullptr};
+            for (int i = 0; i < count; ++i) {
+                const int dy = y - changes[i].y;
+                if (dy >= -kRadius && dy <= kRadius)
+                    rows[i] = kWeights.at[dy + kRadius];
+            }
             for (int x = x0; x <= x1; ++x) {
                 std::int64_t da = 0, db = 0;
                 for (int i = 0; i < count; ++i) {
-                    const Change& c = changes[i];
-                    const std::int64_t wt = Weight(x - c.x, y - c.y) * c.d;
-                    da += wt;
-                    db += wt * level_[Index(c.x, c.y)];
+                    const int dx = x - changes[i].x;
+                    if (rows[i] != nullptr && dx >= -kRadius && dx <= kRadius) {
+                        const std::int64_t wt = rows[i][dx + kRadius];
+                        da += wt * sign[i];
+                        db += wt * signedLevel[i];
+                    }
                 }
                 if (da != 0 || db != 0)
                     f(Index(x, y), da, db);
             }
+        }
     }
 
     int w_, h_;
