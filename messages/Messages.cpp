@@ -76,6 +76,8 @@ constexpr SystemErrorText kSystemErrorTexts[] = {
     {platform::ErrorClass::NoReader, "No program is reading from the file",
      "No program is reading from NAME"},
     {platform::ErrorClass::BrokenPipe, "Broken pipe", nullptr},
+    {platform::ErrorClass::DeviceName, "The name is a device name on Windows and cannot be a file",
+     "NAME is a device name on Windows and cannot be a file"},
 };
 
 }  // namespace
@@ -89,7 +91,12 @@ std::string IoErrorMessage(int errorNumber, const std::string& fileName)
         if (entry.naming == nullptr || fileName.empty())
             return entry.text;
         std::string text = entry.naming;
-        return text.replace(text.find("NAME"), 4, fileName);
+        // A device name is the name's last part alone, wherever the folder.
+        const std::string named =
+            errorClass == platform::ErrorClass::DeviceName
+                ? fileName.substr(fileName.find_last_of(platform::kFolderSeparators) + 1)
+                : fileName;
+        return text.replace(text.find("NAME"), 4, named);
     }
     return "I/O error " + std::to_string(errorNumber);
 }

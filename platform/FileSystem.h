@@ -37,9 +37,19 @@ enum class ErrorClass {
     InUse,         // busy: a mount point, or a file another program keeps replacing
     NoReader,      // a FIFO that nothing reads
     BrokenPipe,    // its reader went away
+    DeviceName,    // Windows: CON, NUL, COM1, ... name devices, never files
     Other
 };
 ErrorClass ClassOf(int number);
+
+#ifdef _WIN32
+// The error number of a name that Windows takes for a device (CON, PRN, AUX,
+// NUL, COM1 to COM9, LPT1 to LPT9, in any letter case, with or without an
+// extension): an application's own code (bit 29), no system's.
+inline constexpr int kDeviceNameError = 0x20000000 | 1;
+// Whether the last part of `path` is such a name.
+bool IsDeviceName(const std::filesystem::path& path);
+#endif
 
 // The program keeps file names as UTF-8 text; these turn it into a path and
 // back, the same on both systems (on POSIX the bytes pass through unchanged).

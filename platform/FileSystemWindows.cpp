@@ -39,20 +39,41 @@ ErrorClass ClassOf(int number)
     case ERROR_DIRECTORY: return ErrorClass::InvalidName;
     case ERROR_CANT_RESOLVE_FILENAME: return ErrorClass::LinkLoop;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_SHARING_VIOLATION:  // open elsewhere without sharing: POSIX's ETXTBSY
-    case ERROR_LOCK_VIOLATION: return ErrorClass::AccessDenied;
+    case ERROR_WRITE_PROTECT: return ErrorClass::AccessDenied;
+    // Another program holds the file open without sharing it (or locks a
+    // part of it); ReplaceFileW then cannot put the old file aside.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return ErrorClass::InUse;
     case ERROR_TOO_MANY_OPEN_FILES: return ErrorClass::TooManyOpenFiles;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case kDiskQuotaExceeded: return ErrorClass::DiskFull;
     case ERROR_FILE_TOO_LARGE: return ErrorClass::FileTooLarge;
     case ERROR_BUSY: return ErrorClass::InUse;
+    case kDeviceNameError: return ErrorClass::DeviceName;
     case ERROR_PIPE_NOT_CONNECTED: return ErrorClass::NoReader;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA: return ErrorClass::BrokenPipe;
     default: return ErrorClass::Other;
     }
+}
+
+bool IsDeviceName(const std::filesystem::path& path)
+{
+    // Up to the first dot ("nul.txt", "con.tar.gz"); Windows also drops
+    // trailing spaces before it ("NUL .txt").
+    std::wstring name = path.filename().wstring();
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    for (wchar_t& c : name)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL")
+        return true;
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) &&
+           name[3] >= L'1' && name[3] <= L'9';
 }
 
 std::filesystem::path PathFromUtf8(std::string_view text)

@@ -117,6 +117,10 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
 {
     if (fileName.empty())
         Fail(ERROR_PATH_NOT_FOUND);
+    // Windows would open the device: NUL would take the bytes and the save
+    // seem to succeed.
+    if (platform::IsDeviceName(platform::PathFromUtf8(fileName)))
+        Fail(kDeviceNameError);
     // ReplaceFileW fails on a bare relative name ("r.scr", wine's
     // ERROR_INVALID_NAME): every step works on the full path instead.
     std::error_code unresolved;

@@ -51,12 +51,12 @@ protected:
     void WriteOld(const fs::path& path) const { std::ofstream(path, std::ios::binary) << kOld; }
 };
 
-std::string Message(const std::string& fileName)
+std::string Message(const std::string& fileName, bool naming = false)
 {
     try {
         platform::WriteFileReplacing(fileName, kNew);
     } catch (const platform::SystemError& e) {
-        return IoErrorMessage(e.number());
+        return IoErrorMessage(e.number(), naming ? fileName : std::string());
     }
     return "";
 }
@@ -117,6 +117,55 @@ TEST_F(SafeFileWindowsTest, RefusalsLeaveTheOldFileAndNoTemporary)
     EXPECT_EQ(Message(""), "Invalid filename");
     EXPECT_EQ(Message(Utf8(folder_) + "\\bad|name.bin"), "Invalid filename");
     EXPECT_EQ(Entries(), (std::vector<fs::path>{"folder", "read-only.bin"}));
+}
+
+// Windows opens a device for these names, in any folder and with any
+// extension: a save to NUL would seem to succeed. They are refused with the
+// name's last part; names that only look like them are files.
+TEST_F(SafeFileWindowsTest, DeviceNamesAreRefusedInPlainWords)
+{
+    for (const char* device : {"CON", "nul", "Aux.scr", "PRN.bmp", "COM1.bin", "com9", "LPT1",
+                               "lpt9.txt", "con.tar.gz", "NUL .scr"}) {
+        SCOPED_TRACE(device);
+        const std::string inFolder = Utf8(folder_) + "\\" + device;
+        EXPECT_EQ(Message(inFolder, true),
+                  std::string(device) + " is a device name on Windows and cannot be a file");
+        EXPECT_EQ(Message(device, true),
+                  std::string(device) + " is a device name on Windows and cannot be a file");
+    }
+    EXPECT_EQ(Message("NUL"), "The name is a device name on Windows and cannot be a file");
+    EXPECT_TRUE(Entries().empty());
+    const std::vector<fs::path> files = {"COM0.bin", "COM10", "CONSOLE.scr", "LPT",
+                                         "my.nul",   "nul_",  "xaux.bin"};
+    for (const fs::path& file : files)
+        EXPECT_EQ(Message(Utf8(folder_ / file)), "") << file;
+    EXPECT_EQ(Entries(), files);
+}
+
+// A file another program holds open without sharing it: "in use", and the
+// old bytes are still there once it is closed.
+TEST_F(SafeFileWindowsTest, FileHeldOpenByAnotherProgramIsInUse)
+{
+    const fs::path target = folder_ / "held.scr";
+    WriteOld(target);
+    for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+        SCOPED_TRACE(sharing);
+        const HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Message(Utf8(target)), "The file is in use");
+        ::CloseHandle(held);
+        EXPECT_EQ(ReadText(target), kOld);
+        // Ours is removed; wine's ReplaceFileW leaves a file of its own
+        // (rfNNNN.tmp) when it fails, which Windows' does not.
+        std::vector<fs::path> left = Entries();
+        if (RunsUnderWine())
+            std::erase_if(left, [](const fs::path& name) {
+                const std::wstring text = name.wstring();
+                return text.starts_with(L"rf") && text.ends_with(L".tmp");
+            });
+        EXPECT_EQ(left, std::vector<fs::path>{"held.scr"});
+    }
 }
 
 }  // namespace
