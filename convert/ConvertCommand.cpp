@@ -83,17 +83,30 @@ std::string FormatList()
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsageLine =
+    "Usage: tamvero-convert [OPTIONS] [PICTURE OPTIONS] [KIND] INPUT OUTPUT\n";
+
+}  // namespace
+
+std::string ConvertUsageHint()
+{
+    return std::string(kUsageLine) + "Try 'tamvero-convert --help' for more information.\n";
+}
+
 std::string ConvertUsage()
 {
     // Laid out for help2man as well as for reading: an option too long for
     // the first column stands on a line of its own, and every description
     // line starts in the same column, which help2man takes as one paragraph.
-    return "Usage: tamvero-convert [OPTIONS] [PICTURE OPTIONS] KIND INPUT OUTPUT\n"
+    return std::string(kUsageLine) +
            "Converts a picture for the LG B1300 handset, as the editor's Import (or Import\n"
            "picture), Open and Save as do, or a handset file back into a BMP or one of\n"
            "the phone-logo formats.\n"
            "  KIND         picture-message (72 x 28), operator-logo (72 x 14),\n"
-           "               screen (112 x 64) or menu (90 x 40)\n"
+           "               screen (112 x 64) or menu (90 x 40); left out, INPUT must be\n"
+           "               a handset file, and its own kind is taken\n"
            "  INPUT        a handset file of that KIND (told apart by its content); a\n"
            "               picture in one of the formats below, read exactly and placed\n"
            "               at the top left; or a BMP file, whose top-left corner is taken:\n"
@@ -282,26 +295,28 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     if (picture && std::find(seen.begin(), seen.end(), "--detail") != seen.end() &&
         picture->method != DitherMethod::Best && picture->method != DitherMethod::Auto)
         return UsageError("--detail goes with --dither best or auto only");
-    if (positional.size() != 3)
-        return UsageError("expected KIND INPUT OUTPUT, got " + std::to_string(positional.size()) +
+    // Two are INPUT and OUTPUT, unless the first names a KIND: then the
+    // file is what is missing, not the kind.
+    const bool withKind = positional.size() == 3;
+    if ((positional.size() != 2 && !withKind) ||
+        (positional.size() == 2 && KindFromName(positional[0])))
+        return UsageError("expected [KIND] INPUT OUTPUT, got " + std::to_string(positional.size()) +
                           (positional.size() == 1 ? " argument" : " arguments"));
-    const std::optional<DocumentKind> kind = KindFromName(positional[0]);
-    if (!kind)
-        return UsageError("unknown KIND \"" + positional[0] + "\"");
-
     ConvertRequest request;
-    request.kind = *kind;
-    // The frame count is stored only by the kinds that have one.
-    if (HasFrameCount(*kind))
-        request.frames = frames;
+    if (withKind) {
+        request.kind = KindFromName(positional[0]);
+        if (!request.kind)
+            return UsageError("unknown KIND \"" + positional[0] + "\"");
+    }
+    request.frames = frames;
     request.picture = picture;
     request.network = network;
     request.plain = plain;
     request.zoomPercent = framing.zoomPercent;
     request.offsetX = framing.offsetX;
     request.offsetY = framing.offsetY;
-    request.input = positional[1];
-    request.output = positional[2];
+    request.input = positional[positional.size() - 2];
+    request.output = positional.back();
     ParsedArgs parsed;
     parsed.request = request;
     return parsed;
@@ -414,7 +429,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kConvertOk;
     }
     if (!parsed.request) {
-        err << "tamvero-convert: " << parsed.error << "\n" << ConvertUsage();
+        err << "tamvero-convert: " << parsed.error << "\n" << ConvertUsageHint();
         return kConvertBadUsage;
     }
     const ConvertRequest& request = *parsed.request;
@@ -423,7 +438,6 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             << WithFullStop(MessageText(Fault::OutputIsInput, request.output, 0)) << "\n";
         return kConvertFailed;
     }
-    PhoneDocument document(request.kind);
     std::optional<platform::StandardInputCopy> standardInput;
     std::string input = request.input;
     try {
@@ -435,12 +449,24 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
             input = standardInput->Path();
         }
+        DocumentKind kind = DocumentKind::PictureMessage;
+        if (request.kind) {
+            kind = *request.kind;
+        } else if (const std::optional<PhoneFileContents> file = ProbePhoneFile(input)) {
+            kind = file->kind;
+        } else {
+            throw IoError(Fault::NotAPhoneFile, input);
+        }
+        PhoneDocument document(kind);
         const LoadedInput loaded =
             LoadInto(document, input, request.picture,
                      {Fit::Inside, request.zoomPercent, request.offsetX, request.offsetY},
                      standardInput.has_value());
-        const int frameCount = request.frames.value_or(
-            loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(request.kind));
+        // The frame count is stored only by the kinds that have one.
+        const int frameCount =
+            request.frames && HasFrameCount(kind)
+                ? *request.frames
+                : (loaded.phoneFile ? loaded.frameCount : DefaultFrameCount(kind));
         try {
             ExportFrom(document, request.output, frameCount, request.network, request.plain);
         } catch (const IoError& e) {

@@ -27,8 +27,10 @@ inline constexpr int kConvertFailed = 1;  // INPUT could not be read or OUTPUT w
 inline constexpr int kConvertBadUsage = 2;
 
 struct ConvertRequest {
-    DocumentKind kind = DocumentKind::PictureMessage;
-    // --frames, kept only for the kinds that store a frame count; without it
+    // Nothing when KIND was left out: INPUT must then be a handset file, whose
+    // own kind it is.
+    std::optional<DocumentKind> kind;
+    // --frames, used only by the kinds that store a frame count; without it
     // a phone file's own count, or else the kind's default.
     std::optional<int> frames;
     // Set by any of --dither, --fit, --threshold, --brightness, --contrast,
@@ -62,6 +64,10 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args);
 // The usage text, ending in a newline.
 std::string ConvertUsage();
 
+// What bad usage prints after its reason: the usage's first line and where
+// to read the rest, ending in a newline.
+std::string ConvertUsageHint();
+
 // The kind named on the command line ("picture-message", "operator-logo",
 // "screen", "menu").
 std::optional<DocumentKind> KindFromName(const std::string& name);
@@ -84,8 +90,8 @@ struct LoadedInput {
 
 // Fills the document from INPUT, told apart by its content whatever its name:
 // a phone file is opened as the editor's Open does and must be of the
-// document's kind (else KindMismatch); an INPUT that exists but cannot be
-// read gives "Cannot open file NAME" (IoError); given picture options, any
+// document's kind (else KindMismatch); an INPUT that cannot be read, a
+// missing one too, gives "Cannot open file NAME" (IoError); given picture options, any
 // picture goes through the editor's Import picture (`framing` gives the zoom
 // and offset, the fit is picture's); else a name with one of the one-bit
 // formats' extensions is read exactly and placed as Open places it

@@ -66,12 +66,12 @@ std::optional<PhoneFileContents> DecodePhoneFile(std::span<const std::uint8_t> b
 PhoneFileContents ReadPhoneFile(const std::string& fileName);
 
 // The file's contents when it is a phone file, told apart by its content
-// whatever its name. Nothing for a file of none of the layouts and for a name
-// that names no file (missing, or a path that cannot lead to one): the
-// caller's next reader says what is wrong with it. A file that is there but
-// cannot be read (no permission, a folder, a FIFO, a device) throws "Cannot
-// open file NAME" whatever its name, as a message about its extension would
-// mislead. The editor's dropped files and the converter's INPUT both ask here.
+// whatever its name. Nothing for a file of none of the layouts: the caller's
+// next reader says what is wrong with it. A file that cannot be read
+// (missing, no permission, a folder, a FIFO, a device) throws "Cannot open
+// file NAME" whatever its name, as a message about its extension would
+// mislead. The editor's dropped files and start file and the converter's
+// INPUT all ask here.
 std::optional<PhoneFileContents> ProbePhoneFile(const std::string& fileName);
 
 }  // namespace tamvero

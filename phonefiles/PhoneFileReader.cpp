@@ -103,12 +103,6 @@ std::optional<PhoneFileContents> ProbePhoneFile(const std::string& fileName)
     } catch (const IoError& e) {
         if (e.fault() == Fault::NotAPhoneFile)
             return std::nullopt;
-        const platform::ErrorClass errorClass = platform::ClassOf(e.errorNumber());
-        const bool namesNoFile = errorClass == platform::ErrorClass::InvalidName ||
-                                 errorClass == platform::ErrorClass::NotFound ||
-                                 errorClass == platform::ErrorClass::LinkLoop;
-        if (e.fault() == Fault::CannotOpenFile && namesNoFile)
-            return std::nullopt;
         throw;
     }
 }

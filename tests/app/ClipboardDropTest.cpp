@@ -278,6 +278,10 @@ void ClipboardDropTest::failedDropChangesNothing_data()
                                   << "Unknown picture file extension (.)";
     QTest::newRow("broken bmp") << "broken.bmp" << QByteArray("BMxx") << "Stream read error.";
     QTest::newRow("missing bmp") << "missing.bmp" << QByteArray() << "Cannot open file %1.";
+    // Gone before it was read (or a start file's name mistyped): said so
+    // whatever the name, not the extension's message.
+    QTest::newRow("missing picture, its name intact")
+        << "нет.jpg" << QByteArray() << "Cannot open file %1.";
     // There, but not to be read: the converter's words, not the extension's.
 #ifndef Q_OS_WIN
     QTest::newRow("FIFO named as a phone file")

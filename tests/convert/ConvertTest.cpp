@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,73 @@ TEST_P(PhoneInputTest, AnotherKindIsRefused)
     }
 }
 
+// Without KIND a handset file's content gives it: back to a BMP of the
+// kind's size and pixels, or copied with another frame count where the kind
+// has one. The name says nothing (a photo's extension, none at all).
+TEST_P(PhoneInputTest, WithoutKindTheContentGivesIt)
+{
+    const PhoneCase& c = GetParam();
+    const KindLayout layout = LayoutOf(c.kind);
+    for (const char* name : {"saved", "saved.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string input = Path(name);
+        const auto saved = Save(input);
+
+        const std::string bmp = Path("look.bmp");
+        Result r = Convert({input, bmp});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        const BmpArea area = ReadBmpArea(bmp, layout.width + 1, layout.height + 1);
+        EXPECT_EQ(area.pictureWidth, layout.width);
+        EXPECT_EQ(area.pictureHeight, layout.height);
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x)
+                ASSERT_EQ(area.IsBlack(x, y), Pattern(x, y)) << "at " << x << ", " << y;
+
+        r = Convert({"--frames", "200", input, Path("copy")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto expected = saved;
+        if (HasFrames(c.kind))
+            expected[kFrameCountOffset] = 200;
+        EXPECT_EQ(ReadAll(Path("copy")), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PhoneInputTest, ::testing::ValuesIn(kPhoneCases));
+
+// Without KIND, INPUT must be a handset file: anything else is refused with
+// exit 1 and no output, a missing file as one that cannot be opened.
+TEST_F(ConvertTest, WithoutKindOnlyAHandsetFileIsTaken)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // empty: not created
+        const char* expected;             // @ is INPUT's path
+    };
+    const std::vector<std::uint8_t> almostScreen(LayoutOf(DocumentKind::Screen).fileBytes, 0);
+    const Case cases[] = {
+        {"in.bmp", ReadAll(WritePicture(Path("picture.bmp"), 8, 8, Pattern)),
+         "@ is not a picture message, operator logo, screen or menu file."},
+        {"in.scr", almostScreen, "@ is not a picture message, operator logo, screen or menu file."},
+        {"missing.scr", {}, "Cannot open file @."},
+        {"нет.jpg", {}, "Cannot open file @."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = Path(c.name);
+        if (!c.bytes.empty())
+            WriteAll(input, c.bytes);
+        std::string expected = c.expected;
+        expected.replace(expected.find('@'), 1, input);
+        for (const char* output : {"out.bmp", "out"}) {
+            const Result r = Convert({input, Path(output)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, expected + "\n");
+            EXPECT_FALSE(fs::exists(Path(output)));
+        }
+    }
+}
 
 // BMP in, BMP out: the document's area of the picture, in one bit.
 TEST_F(ConvertTest, BmpToBmpGivesTheDocumentsArea)
@@ -344,7 +411,8 @@ TEST_F(ConvertTest, HelpGoesToStandardOutput)
     }
 }
 
-// Bad usage: exit 2, the reason and the usage on standard error, no file.
+// Bad usage: exit 2, on standard error the reason, the usage's one line and
+// where to read more (not the whole help), no file.
 class UsageTest : public ConvertTest,
                   public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -362,7 +430,12 @@ TEST_P(UsageTest, ExitsWithStatus2)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("tamvero-convert: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(ConvertUsage()), std::string::npos);
+    const std::string hint =
+        "\nUsage: tamvero-convert [OPTIONS] [PICTURE OPTIONS] [KIND] INPUT OUTPUT\n"
+        "Try 'tamvero-convert --help' for more information.\n";
+    ASSERT_GE(r.err.size(), hint.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     EXPECT_FALSE(fs::exists(Path("out")));
 }
 
@@ -370,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(
     Usage, UsageTest,
     ::testing::Values(
         std::vector<std::string>{}, std::vector<std::string>{"screen"},
-        std::vector<std::string>{"screen", "IN"},
+        std::vector<std::string>{"IN"},
+        // A KIND and one file: the file is what is missing.
+        std::vector<std::string>{"screen", "IN"}, std::vector<std::string>{"menu", "OUT"},
         std::vector<std::string>{"screen", "IN", "OUT", "extra"},
         std::vector<std::string>{"wallpaper", "IN", "OUT"},
         std::vector<std::string>{"Screen", "IN", "OUT"},
@@ -456,11 +531,12 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTest,
     ::testing::Values(
         FailureCase{"missing input", "missing.bmp", {}, "Cannot open file @."},
-        // A missing INPUT gets Import's messages, the extension's first.
-        FailureCase{"missing input of another extension",
-                    "missing.jpg",
-                    {},
-                    "Unknown picture file extension (.jpg)"},
+        // A missing INPUT is said to be one, whatever its name: not a
+        // message about its extension.
+        FailureCase{"missing input of another extension", "missing.jpg", {}, "Cannot open file @."},
+        FailureCase{"missing input, the name intact", "нет.jpg", {}, "Cannot open file @."},
+        FailureCase{"missing input without an extension", "нет", {}, "Cannot open file @."},
+        FailureCase{"missing phone-logo file", "missing.nol", {}, "Cannot open file @."},
         // Ends in ')', so no full stop is added.
         FailureCase{
             "not a bmp name", "picture.jpg", {'B', 'M'}, "Unknown picture file extension (.jpg)"},
