@@ -6,11 +6,13 @@
 
 #include "PictureDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tamvero {
 
@@ -39,6 +41,12 @@ public:
     [[noreturn]] void Damaged() const { Throw(Fault::PictureDamaged); }
     [[noreturn]] void NotAPicture() const { Throw(Fault::PictureFormatUnknown); }
     [[noreturn]] void TooLarge() const { Throw(Fault::PictureTooLarge); }
+    // A picture of a kind this format's decoder does not read.
+    [[noreturn]] void NotSupported(UnsupportedPicture kind) const
+    {
+        FailUnsupported(kind);
+        std::abort();
+    }
     // Refuses a picture of more than kMaxPictureMegapixels.
     virtual void CheckSize(int width, int height) const = 0;
 
@@ -50,6 +58,8 @@ public:
 protected:
     // Throws the PictureError of `fault` for this file; never returns.
     virtual void Fail(Fault fault) const = 0;
+    // Throws PictureNotSupported for this file; never returns.
+    virtual void FailUnsupported(UnsupportedPicture kind) const = 0;
 
 private:
     [[noreturn]] void Throw(Fault fault) const
@@ -57,6 +67,63 @@ private:
         Fail(fault);
         std::abort();
     }
+};
+
+// Sequential reads for a library that asks a few bytes at a time (giflib
+// asks a byte or a sub-block of at most 255; libpng a chunk's header):
+// served from blocks of kBlock bytes read at once, so that a large file
+// costs a read call per block, not per sub-block.
+class BlockReader {
+public:
+    static constexpr std::size_t kBlock = 256 * 1024;
+
+    explicit BlockReader(DecodeInput& input, std::uint64_t start = 0)
+        : input_(input),
+          next_(start)
+    {
+    }
+
+    // The next bytes; fewer than asked only at the file's end.
+    std::size_t Read(std::span<std::uint8_t> out)
+    {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            if (pos_ == length_ && !Refill(out.size() - done))
+                break;
+            if (pos_ == length_) {  // read straight into out: a large request
+                const std::size_t got = input_.ReadAt(next_, out.subspan(done));
+                next_ += got;
+                done += got;
+                break;
+            }
+            const std::size_t n = std::min(out.size() - done, length_ - pos_);
+            std::copy_n(block_.data() + pos_, n, out.data() + done);
+            pos_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    // False at the end of the file. Leaves the block empty when `wanted`
+    // fills a block or more, which is then read straight.
+    bool Refill(std::size_t wanted)
+    {
+        pos_ = length_ = 0;
+        if (wanted >= kBlock)
+            return true;
+        if (block_.empty())
+            block_.resize(kBlock);
+        length_ = input_.ReadAt(next_, block_);
+        next_ += length_;
+        return length_ > 0;
+    }
+
+    DecodeInput& input_;
+    std::vector<std::uint8_t> block_;
+    std::size_t pos_ = 0;
+    std::size_t length_ = 0;
+    std::uint64_t next_ = 0;
 };
 
 // A picture file opened for a decoder.
@@ -78,6 +145,7 @@ public:
 
 protected:
     void Fail(Fault fault) const override;
+    void FailUnsupported(UnsupportedPicture kind) const override;
 
 private:
     std::string fileName_;

@@ -25,7 +25,7 @@
 namespace tamvero {
 
 // Changes whenever this file's structures change.
-inline constexpr std::uint32_t kDecoderModuleAbi = 2;
+inline constexpr std::uint32_t kDecoderModuleAbi = 3;
 
 // The file being decoded and the receiver of its rows, for one decoding.
 struct DecodeCallbacks {
@@ -40,6 +40,8 @@ struct DecodeCallbacks {
     // The decoder's verdict (Fault::PictureCutShort, PictureDamaged,
     // PictureFormatUnknown or PictureTooLarge): always false.
     bool (*fail)(void* context, int fault);
+    // A picture of a kind not read (UnsupportedPicture): always false.
+    bool (*unsupported)(void* context, int kind);
     bool (*checkSize)(void* context, int width, int height);
     // RowSink's calls.
     bool (*maxReduction)(void* context, const PictureInfo* info, int* reduction);

@@ -51,6 +51,11 @@ protected:
         callbacks_.fail(callbacks_.context, static_cast<int>(fault));
         throw Stop{};
     }
+    void FailUnsupported(UnsupportedPicture kind) const override
+    {
+        callbacks_.unsupported(callbacks_.context, static_cast<int>(kind));
+        throw Stop{};
+    }
 
 private:
     static void Check(bool ok)

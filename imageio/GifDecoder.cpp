@@ -15,7 +15,14 @@ namespace tamvero {
 namespace {
 
 struct Reader {
+    explicit Reader(DecodeInput& in)
+        : input(in),
+          blocks(in)
+    {
+    }
+
     DecodeInput& input;
+    BlockReader blocks;
     bool hitEnd = false;        // a read stopped at the end of the file
     std::exception_ptr thrown;  // by our own code inside giflib's callback
 };
@@ -27,7 +34,7 @@ int ReadBytes(GifFileType* gif, GifByteType* out, int count)
         return 0;
     std::size_t got = 0;
     try {
-        got = reader.input.Read(std::span(out, static_cast<std::size_t>(count)));
+        got = reader.blocks.Read(std::span(out, static_cast<std::size_t>(count)));
     } catch (...) {
         reader.thrown = std::current_exception();
         return 0;
@@ -51,7 +58,9 @@ using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
 {
     if (reader.thrown)
         std::rethrow_exception(reader.thrown);
-    if (reader.hitEnd || code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON)
+    // giflib says "read failed" also of a frame whose LZW code size is
+    // beyond 8 bits: only a read that stopped at the end is a cut file.
+    if (reader.hitEnd || code == D_GIF_ERR_EOF_TOO_SOON)
         reader.input.CutShort();
     if (code == D_GIF_ERR_NOT_GIF_FILE)
         reader.input.NotAPicture();
@@ -61,7 +70,7 @@ using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
 class GifFile {
 public:
     explicit GifFile(DecodeInput& input)
-        : reader_{input, false, {}}
+        : reader_(input)
     {
         int error = 0;
         gif_.reset(DGifOpen(&reader_, ReadBytes, &error));

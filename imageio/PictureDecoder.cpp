@@ -172,6 +172,11 @@ void RunLibraryDecoder(const ModuleDecoder& decoder, FileDecodeInput& input, Row
             }
         });
     };
+    callbacks.unsupported = [](void* c, int kind) {
+        return Guarded(c, [&](CallbackContext& x) {
+            x.input.NotSupported(static_cast<UnsupportedPicture>(kind));
+        });
+    };
     callbacks.checkSize = [](void* c, int width, int height) {
         return Guarded(c, [&](CallbackContext& x) { x.input.CheckSize(width, height); });
     };
@@ -237,6 +242,11 @@ std::size_t FileDecodeInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t
 }
 
 void FileDecodeInput::Fail(Fault fault) const { throw PictureError(fault, fileName_); }
+
+void FileDecodeInput::FailUnsupported(UnsupportedPicture kind) const
+{
+    throw PictureError(Fault::PictureNotSupported, fileName_, UnsupportedPictureWords(kind));
+}
 
 void FileDecodeInput::CheckSize(int width, int height) const
 {

@@ -16,6 +16,7 @@ namespace {
 
 struct PngState {
     DecodeInput* input = nullptr;
+    BlockReader* blocks = nullptr;
     enum class Failure { None, CutShort, Damaged, Other } failure = Failure::None;
     std::exception_ptr error;  // thrown by our own code inside a libpng callback
 };
@@ -39,7 +40,7 @@ void ReadData(png_structp png, png_bytep data, png_size_t length)
     PngState& state = StateOf(png);
     std::size_t got = 0;
     try {
-        got = state.input->Read({data, length});
+        got = state.blocks->Read({data, length});
     } catch (...) {
         state.error = std::current_exception();
         state.failure = PngState::Failure::Other;
@@ -146,7 +147,9 @@ bool Run(ReadStruct& read, PngState& state, RowSink& sink, std::vector<png_byte>
 void DecodePng(DecodeInput& input, RowSink& sink)
 {
     PngState state;
+    BlockReader blocks(input);
     state.input = &input;
+    state.blocks = &blocks;
     ReadStruct read;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (!read.png)

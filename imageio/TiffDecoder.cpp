@@ -206,6 +206,11 @@ bool StoredAsRows(TIFF* tiff)
         return false;
     if (bits == 16 && photometric == PHOTOMETRIC_PALETTE)
         return false;
+    std::uint16_t inks = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+    // libtiff's RGBA interface takes CMYK at 8 bits only.
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        return bits == 16 && samples == 4 && inks == INKSET_CMYK;
     const bool grey =
         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool straightAlpha = ExtraSampleKind(tiff) == EXTRASAMPLE_UNASSALPHA;
@@ -258,10 +263,14 @@ void DecodeRows(const TiffFile& tiff, DecodeInput& input, RowSink& sink)
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
         tiff.Fail();
     const bool indexed = photometric == PHOTOMETRIC_PALETTE;
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED;
     const std::vector<std::array<std::uint8_t, 3>> palette =
         indexed ? Palette8(tiff) : std::vector<std::array<std::uint8_t, 3>>{};
     sink.Begin({static_cast<int>(width), static_cast<int>(height),
-                indexed ? PixelFormat::Rgba : StoredFormat(samples), OrientationOf(tiff.get())},
+                indexed ? PixelFormat::Rgba
+                : cmyk  ? PixelFormat::Rgb
+                        : StoredFormat(samples),
+                OrientationOf(tiff.get())},
                1);
     // After Begin, which refuses a picture too large to hold a row of.
     const auto rowSamples = static_cast<std::size_t>(width) * samples;
@@ -290,6 +299,16 @@ void DecodeRows(const TiffFile& tiff, DecodeInput& input, RowSink& sink)
             // The grey samples only, not alpha.
             for (std::size_t i = 0; i < row.size(); i += samples)
                 row[i] = static_cast<std::uint8_t>(255 - row[i]);
+        }
+        if (cmyk) {
+            // As libtiff's RGBA interface turns 8-bit CMYK into RGB.
+            for (std::size_t x = 0; x < width; ++x) {
+                const unsigned k = 255u - row[x * 4 + 3];
+                for (std::size_t c = 0; c < 3; ++c)
+                    row[x * 3 + c] = static_cast<std::uint8_t>(k * (255u - row[x * 4 + c]) / 255u);
+            }
+            sink.Row(static_cast<int>(y), row.data());
+            continue;
         }
         if (indexed) {
             for (std::size_t x = 0; x < width; ++x) {
@@ -326,6 +345,10 @@ void CheckDataInFile(const TiffFile& tiff, DecodeInput& input)
 void DecodeTiff(DecodeInput& input, RowSink& sink)
 {
     TiffFile tiff(input);
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP || sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP)
+        input.NotSupported(UnsupportedPicture::FloatingPointTiff);
     CheckDataInFile(tiff, input);
     tiff.GiveExactTileBuffer();
     if (StoredAsRows(tiff.get())) {

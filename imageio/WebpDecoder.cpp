@@ -44,7 +44,8 @@ WebPBitstreamFeatures ReadFeatures(DecodeInput& input)
     default: input.Damaged();
     }
     if (features.has_animation)
-        input.NotAPicture();  // libwebp's still decoder refuses animations
+        input.NotSupported(
+            UnsupportedPicture::AnimatedWebp);  // libwebp's still decoder refuses them
     // The RIFF header gives the file's length: libwebp may finish without
     // a last padding byte or trailing chunks (metadata) that are missing.
     if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0) {

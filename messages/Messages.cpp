@@ -33,8 +33,19 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::PictureNotValid: return "Cannot read " + subject + ": " + detail;
     case Fault::KindMismatch: return subject + " is " + detail;
     case Fault::SaveFailed: return "Cannot save " + subject + ": " + detail;
+    case Fault::PictureNotSupported:
+        return "Cannot read picture " + subject + ": " + detail + " is not supported";
     }
     return {};
+}
+
+std::string UnsupportedPictureWords(UnsupportedPicture kind)
+{
+    switch (kind) {
+    case UnsupportedPicture::AnimatedWebp: return "animated WebP";
+    case UnsupportedPicture::FloatingPointTiff: return "floating-point TIFF";
+    }
+    return "this kind of picture";
 }
 
 std::string PhoneFileKindWords(int kindIndex)

@@ -33,11 +33,21 @@ enum class Fault {
     PictureNotValid,       // subject: the file name; detail: what breaks its format
     KindMismatch,          // subject: the file name; detail: KindMismatchDetail's words
     SaveFailed,            // subject: the file name; detail: why, as another fault words it
+    PictureNotSupported,   // subject: the file name; detail: UnsupportedPictureWords
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory
 // does not grow with the picture; this bounds the time a decoding takes.
 inline constexpr int kMaxPictureMegapixels = 1000;
+
+// Pictures of a format read whose kind is not: what the message names.
+enum class UnsupportedPicture {
+    AnimatedWebp,
+    FloatingPointTiff,
+};
+
+// "animated WebP", "floating-point TIFF".
+std::string UnsupportedPictureWords(UnsupportedPicture kind);
 
 // The text of a fault, without a final full stop.
 std::string MessageText(Fault fault, const std::string& subject, int errorNumber,

@@ -1181,6 +1181,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "-depth 16 -compress none -define tiff:tile-geometry=16x16", 3, 0},
         TiffCase{"UncompressedGreyTiles", "-colorspace Gray -compress none", 3, 0,
                  "-c none -t -w 32 -l 16"},
+        // CMYK as libtiff turns 8-bit CMYK into RGB, its integer
+        // truncation a step from ImageMagick's rounding; at 16 bits too,
+        // which libtiff's RGBA interface does not take.
+        TiffCase{"Cmyk", "-colorspace CMYK -compress lzw", 3, 1},
+        TiffCase{"Cmyk16", "-colorspace CMYK -depth 16 -compress none", 3, 1},
         TiffCase{"UncompressedAlphaTiles",
                  "-alpha set -channel A -fx 'i<20?0:(i<40?0.5:1)' +channel -compress none", 4, 1,
                  "-c none -t -w 16 -l 32"}),
@@ -1318,5 +1323,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "unrefined-quarter.pgm"},
         FixtureCase{"InterlacedGifOnALargerScreen", "screen.gif", DecodeGif, 1, "screen.ppm"}),
     [](const testing::TestParamInfo<FixtureCase>& param) { return param.param.name; });
+
+// What a file of a format read, but of a kind that is not, says: the
+// committed files of tests/data/codecs/README.md.
+struct WordsCase {
+    const char* file;
+    DecodeFunction decode;
+    const char* words;  // after "Cannot read picture NAME: "
+};
+
+class TrueWords : public CodecTest, public testing::WithParamInterface<WordsCase> {};
+
+TEST_P(TrueWords, SayWhatIsNotRead)
+{
+    const fs::path file = fs::path(TAMVERO_CODEC_DATA) / GetParam().file;
+    EXPECT_EQ(FailureOf(file, GetParam().decode),
+              "Cannot read picture " + file.string() + ": " + GetParam().words);
+}
+
+std::vector<WordsCase> WordsCases()
+{
+    std::vector<WordsCase> cases = {
+        // Complete, but its LZW codes would start at 13 bits: giflib says
+        // "read failed" of it, giftopnm and ImageMagick call it invalid.
+        {"lzw12.gif", DecodeGif, "the file is damaged"},
+    };
+#ifdef TAMVERO_HAVE_WEBP
+    cases.push_back({"animated.webp", DecodeWebp, "animated WebP is not supported"});
+#endif
+#ifdef TAMVERO_HAVE_TIFF
+    cases.push_back({"floating-point.tif", DecodeTiff, "floating-point TIFF is not supported"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TrueWords, testing::ValuesIn(WordsCases()),
+                         [](const testing::TestParamInfo<WordsCase>& param) {
+                             std::string name;
+                             for (const char c : std::string(param.param.file))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace
