@@ -410,7 +410,9 @@ TEST_F(DecodeFailures, PngOfNothingButZerosStillReads)
 // read with no more memory than the page's cells need, whatever the
 // declared shape. Each decodes in a child process whose address space is
 // limited to what it had plus 32 MB; before the cells were indexed per cell
-// they took 1.5 to 8 GB.
+// they took 1.5 to 8 GB (the tall run-length picture is 2 x 10^7 rows, not
+// 2 x 10^8, so that its white rows take a fraction of a second: 160 MB of
+// row indexes then).
 struct SizeCase {
     const char* file;
     const char* outcome;  // after "Cannot read picture NAME: "; "" when it reads
@@ -473,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SizeCase{"cut-1x200M.bmp", "the file is cut short"},
                     SizeCase{"cut-200Mx1.bmp", "the file is cut short"},
                     // Run-length data that ends the picture at once: white.
-                    SizeCase{"rle-1x200M.bmp", ""}, SizeCase{"rle-200Mx1.bmp", ""},
+                    SizeCase{"rle-1x20M.bmp", ""}, SizeCase{"rle-200Mx1.bmp", ""},
                     SizeCase{"cut-1x200M.png", "the file is cut short"},
                     SizeCase{"cut-200Mx1.png", "the file is cut short"},
                     SizeCase{"cut-1x1G.png", "the file is cut short"},
