@@ -41,13 +41,15 @@ void ShowErrorBox(QWidget* parent, const QString& message)
     box.exec();
 }
 
-void RunCommand(QWidget* parent, const std::function<void()>& command)
+bool RunCommand(QWidget* parent, tamvero::Task task, const std::function<void()>& command)
 {
     try {
         command();
+        return true;
     } catch (const std::exception& error) {
-        // tamvero::Error (IoError, PictureError) carries the text the user
-        // sees; it is a std::exception, as is bad_alloc.
-        ShowErrorBox(parent, QString::fromStdString(error.what()));
+        ShowErrorBox(parent, QString::fromStdString(tamvero::FailureText(error, task)));
+    } catch (...) {
+        ShowErrorBox(parent, QString::fromStdString(tamvero::UnknownFailureText(task)));
     }
+    return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The one place where a failed command is shown.
 
+#include "Messages.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,8 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 // window font), beside the window's icon and its three buttons.
 int CaptionWidth(const QString& title);
 
-// Runs one command. A failure ends the command and is shown in the error box,
-// so no exception ever reaches the event loop; what the command did before
-// the failure stays done.
-void RunCommand(QWidget* parent, const std::function<void()>& command);
+// Runs one command, `task` saying what it does. A failure ends the command
+// and is shown in the error box (tamvero::FailureText's words), so no
+// exception ever reaches the event loop; what the command did before the
+// failure stays done. True when the command ended without one.
+bool RunCommand(QWidget* parent, tamvero::Task task, const std::function<void()>& command);

@@ -136,7 +136,10 @@ void PictureLoader::Start(const Framing& framing)
             } catch (const tamvero::DecodeCancelled&) {
                 wasCancelled = true;
             } catch (const std::exception& e) {
-                error = QString::fromStdString(e.what());
+                error = QString::fromStdString(tamvero::FailureText(e, tamvero::Task::ReadPicture));
+            } catch (...) {
+                error =
+                    QString::fromStdString(tamvero::UnknownFailureText(tamvero::Task::ReadPicture));
             }
             // Back on the GUI thread; dropped if the loader is gone by then.
             QMetaObject::invokeMethod(

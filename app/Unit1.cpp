@@ -239,7 +239,8 @@ void TForm1::BuildMenu()
     toolbox_->AddMenu(menuBar());
     AddPictureMenu(menuBar(), this,
                    [this](const QString& stepName, void (*operation)(PhoneDocument&)) {
-                       RunCommand(this, [&] { ChangeDocument(ActiveKind(), stepName, operation); });
+                       RunCommand(this, tamvero::Task::ChangePicture,
+                                  [&] { ChangeDocument(ActiveKind(), stepName, operation); });
                    });
     AddHelpMenu(menuBar(), this, [this] { About1Click(); });
 }
@@ -425,7 +426,7 @@ void TForm1::TabSheetShow(int page)
 
 void TForm1::New1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::New, [this] {
         const DocumentKind kind = ActiveKind();
         ChangeDocument(kind, QStringLiteral("New"), tamvero::ResetDocument);
         MarkSaved(kind, QString());  // a new picture: nothing to lose, no file yet
@@ -434,7 +435,7 @@ void TForm1::New1Click()
 
 void TForm1::OpenPhoneFile1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Open, [this] {
         const std::optional<QString> fileName = phoneFileDialog_->Run();
         if (!fileName)
             return;
@@ -488,7 +489,7 @@ void TForm1::OpenPhoneFile(const tamvero::PhoneFileContents& file, const QString
 
 void TForm1::Copy1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Copy, [this] {
         QGuiApplication::clipboard()->setImage(PictureImage(Document(ActiveKind())));
     });
 }
@@ -505,7 +506,7 @@ void TForm1::Paste1Click()
         ConvertAndImport(image, QStringLiteral("Paste"));
         return;
     }
-    RunCommand(this, [this, &image] {
+    RunCommand(this, tamvero::Task::Paste, [this, &image] {
         const DocumentKind kind = ActiveKind();
         const tamvero::BmpArea area =
             BlackArea(image, tamvero::LayoutOf(kind).width, tamvero::LayoutOf(kind).height);
@@ -529,7 +530,7 @@ void TForm1::OpenStartFile(const QStringList& arguments)
 
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
-    RunCommand(this, [&] {
+    RunCommand(this, tamvero::Task::Open, [&] {
         const std::string name = Utf8FileName(fileName);
         if (!tamvero::IsBmpName(name)) {
             // Not a phone file: a picture, or Import's message follows. A
@@ -568,7 +569,7 @@ void TForm1::OpenDroppedFile(const QString& fileName)
 
 void TForm1::Undo1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Undo, [this] {
         FinishStroke();
         undoGroup_->undo();
     });
@@ -576,7 +577,7 @@ void TForm1::Undo1Click()
 
 void TForm1::Redo1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Redo, [this] {
         FinishStroke();
         undoGroup_->redo();
     });
@@ -602,7 +603,7 @@ void TForm1::RecolourHandset()
 
 void TForm1::Open1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Import, [this] {
         const DocumentKind kind = ActiveKind();
         PageFileDialog& dialog = openDialogs_[Index(kind)];
         const std::optional<QString> fileName = dialog.Run();
@@ -628,7 +629,7 @@ void TForm1::ImportBitmap(DocumentKind kind, const QString& fileName)
 
 void TForm1::ImportPicture1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Import, [this] {
         const std::optional<QString> fileName = pictureDialog_->Run();
         if (!fileName)
             return;
@@ -654,7 +655,7 @@ bool TForm1::ImportPictureFile(const QString& fileName)
 
 void TForm1::ConvertAndImport(const QImage& image, const QString& stepName)
 {
-    RunCommand(this, [&] {
+    RunCommand(this, tamvero::Task::Import, [&] {
         const tamvero::KindLayout page = tamvero::LayoutOf(ActiveKind());
         RunConvertPanel(PictureLoader::FromImage(image, page.width, page.height), stepName);
     });
@@ -697,7 +698,7 @@ bool TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
 
 void TForm1::Export1Click()
 {
-    RunCommand(this, [this] {
+    RunCommand(this, tamvero::Task::Export, [this] {
         const DocumentKind kind = ActiveKind();
         const std::optional<ExportDialog::Choice> choice = exportDialog_->Run();
         if (!choice)
@@ -720,12 +721,12 @@ void TForm1::Export1Click()
 
 void TForm1::Save1Click()
 {
-    RunCommand(this, [this] { SavePage(ActiveKind()); });
+    RunCommand(this, tamvero::Task::Save, [this] { SavePage(ActiveKind()); });
 }
 
 void TForm1::Saveas1Click()
 {
-    RunCommand(this, [this] { SavePageAs(ActiveKind()); });
+    RunCommand(this, tamvero::Task::Save, [this] { SavePageAs(ActiveKind()); });
 }
 
 bool TForm1::SavePage(DocumentKind kind)
@@ -808,7 +809,7 @@ bool TForm1::ConfirmLosingChanges(bool forSessionEnd)
         // The page whose dialog may come up is the one shown.
         PageControl1->setCurrentIndex(tamvero::KindIndex(kind));
         bool saved = false;
-        RunCommand(this, [&] { saved = SavePage(kind); });
+        RunCommand(this, tamvero::Task::Save, [&] { saved = SavePage(kind); });
         if (!saved)
             return false;  // a failed or dismissed save keeps everything open
     }

@@ -142,19 +142,19 @@ PointerEvent ZoomedView::Pointer(const QMouseEvent* event) const
 void ZoomedView::mousePressEvent(QMouseEvent* event)
 {
     const PointerEvent pointer = Pointer(event);
-    RunCommand(window(), [&] { tools_.Current().Press(*this, pointer); });
+    RunCommand(window(), tamvero::Task::Draw, [&] { tools_.Current().Press(*this, pointer); });
 }
 
 void ZoomedView::mouseMoveEvent(QMouseEvent* event)
 {
     const PointerEvent pointer = Pointer(event);
-    RunCommand(window(), [&] { tools_.Current().Move(*this, pointer); });
+    RunCommand(window(), tamvero::Task::Draw, [&] { tools_.Current().Move(*this, pointer); });
 }
 
 void ZoomedView::mouseReleaseEvent(QMouseEvent* event)
 {
     const PointerEvent pointer = Pointer(event);
-    RunCommand(window(), [&] { tools_.Current().Release(*this, pointer); });
+    RunCommand(window(), tamvero::Task::Draw, [&] { tools_.Current().Release(*this, pointer); });
 }
 
 void ZoomedView::DrawCell(tamvero::Cell cell, tamvero::Colour colour)

@@ -19,8 +19,12 @@ int Run(std::vector<std::string> args)
     int status = tamvero::kConvertFailed;
     try {
         status = tamvero::RunConvert(args, out, err);
-    } catch (const std::exception& e) {  // out of memory and the like
-        err << "tamvero-convert: " << e.what() << "\n";
+    } catch (const std::exception& e) {  // out of memory, a bug: no library's own words
+        err << "tamvero-convert: "
+            << tamvero::WithFullStop(tamvero::FailureText(e, tamvero::Task::Convert)) << "\n";
+    } catch (...) {
+        err << "tamvero-convert: "
+            << tamvero::WithFullStop(tamvero::UnknownFailureText(tamvero::Task::Convert)) << "\n";
     }
     errno = 0;
     // Text that did not reach standard output (--help > /dev/full) is a

@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <new>
 #include <utility>
 
 namespace tamvero {
@@ -139,6 +140,51 @@ Error::Error(Fault fault, std::string subject, const std::string& detail)
       subject_(std::move(subject)),
       errorNumber_(0)
 {
+}
+
+namespace {
+
+struct TaskWords {
+    const char* toDo;   // after "Not enough memory to"
+    const char* doing;  // after "... met an internal error while"
+};
+
+TaskWords WordsOf(Task task)
+{
+    switch (task) {
+    case Task::Draw: return {"draw on the page", "drawing on the page"};
+    case Task::New: return {"clear the page", "clearing the page"};
+    case Task::Open: return {"open the file", "opening the file"};
+    case Task::Import: return {"import the picture", "importing the picture"};
+    case Task::ReadPicture: return {"read the picture", "reading the picture"};
+    case Task::Save: return {"save the file", "saving the file"};
+    case Task::Export: return {"export the page", "exporting the page"};
+    case Task::Copy: return {"copy the page", "copying the page"};
+    case Task::Paste: return {"paste the picture", "pasting the picture"};
+    case Task::Undo: return {"undo the step", "undoing the step"};
+    case Task::Redo: return {"redo the step", "redoing the step"};
+    case Task::ChangePicture: return {"change the picture", "changing the picture"};
+    case Task::Convert: return {"convert the picture", "converting the picture"};
+    }
+    return {"go on", "working"};
+}
+
+}  // namespace
+
+std::string FailureText(const std::exception& error, Task task)
+{
+    if (dynamic_cast<const Error*>(&error) != nullptr)
+        return error.what();
+    if (const auto* system = dynamic_cast<const platform::SystemError*>(&error))
+        return IoErrorMessage(system->number());
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return std::string("Not enough memory to ") + WordsOf(task).toDo;
+    return UnknownFailureText(task);
+}
+
+std::string UnknownFailureText(Task task)
+{
+    return std::string("Tamvero met an internal error while ") + WordsOf(task).doing;
 }
 
 Error SaveError(const std::string& fileName, const Error& cause)

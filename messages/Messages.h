@@ -5,6 +5,7 @@
 // it concerns); their what() is the text built here, without the full stop
 // that WithFullStop adds when it is shown. Standard library only.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -96,6 +97,33 @@ private:
     std::string subject_;
     int errorNumber_;
 };
+
+// What a command was doing, for the words of a failure that is none of
+// the layers' Errors.
+enum class Task {
+    Draw,  // a tool on the page
+    New,
+    Open,
+    Import,       // Import, Import picture, a dropped file
+    ReadPicture,  // the Convert picture panel's reading
+    Save,
+    Export,
+    Copy,
+    Paste,
+    Undo,
+    Redo,
+    ChangePicture,  // the Picture menu
+    Convert,        // the converter
+};
+
+// The words for any exception a command ends with: an Error's own text; a
+// system error's words; "Not enough memory to save the file" when memory
+// ran out; else "Tamvero met an internal error while saving the file" (a
+// logic error, a bug), never what() of a library's exception, which is
+// written for programmers. Without a full stop.
+std::string FailureText(const std::exception& error, Task task);
+// The same for an exception that is no std::exception.
+std::string UnknownFailureText(Task task);
 
 // A failed save as the editor shows it: naming the file, "Cannot save NAME:
 // File access denied", unless the cause's words name it already.

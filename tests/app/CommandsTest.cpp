@@ -33,6 +33,9 @@
 #include <QtTest>
 #include <qpa/qplatformwindow.h>
 
+#include <new>
+#include <stdexcept>
+
 using tamvero::DocumentKind;
 using namespace windowtest;
 
@@ -117,6 +120,8 @@ private slots:
     void failingSaveShowsTheErrorBox();
     void failedCheckInABoxEndsTheTestAtOnce();
     void failedCheckInABoxOnPurpose();
+    void failuresOfNoLayerAreWorded_data();
+    void failuresOfNoLayerAreWorded();
     void errorBoxShowsItsWholeTitle_data();
     void errorBoxShowsItsWholeTitle();
     void titlesAreExactlyTheirCaptions();
@@ -568,6 +573,44 @@ void CommandsTest::failingSaveShowsTheErrorBox()
     window->activateWindow();
     Click(Find(*window, "oboi"), {7, 12});
     QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), (QList<QPoint>{{1, 2}}));
+}
+
+void CommandsTest::failuresOfNoLayerAreWorded_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("out of memory") << 0 << "Not enough memory to save the file.";
+    QTest::newRow("a logic error") << 1 << "Tamvero met an internal error while saving the file.";
+    QTest::newRow("no std::exception")
+        << 2 << "Tamvero met an internal error while saving the file.";
+    QTest::newRow("a layer's error") << 3 << "Stream read error.";
+}
+
+// What a command throws reaches the user in words: a layer's Error as it
+// words itself, anything else by what the command was doing, never the
+// library's text ("std::bad_alloc").
+void CommandsTest::failuresOfNoLayerAreWorded()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, shown);
+    const auto window = StartWindow();
+    QString text;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        box->button(QMessageBox::Ok)->click();
+    });
+    const bool ended = RunCommand(window.get(), tamvero::Task::Save, [thrown] {
+        switch (thrown) {
+        case 0: throw std::bad_alloc();
+        case 1: throw std::out_of_range("vector::_M_range_check: __n (which is 7) >= this->size()");
+        case 2: throw 42;
+        default: throw tamvero::Error(tamvero::Fault::StreamReadError);
+        }
+    });
+    QVERIFY(!ended);
+    QCOMPARE(text, shown);
+    QVERIFY(RunCommand(window.get(), tamvero::Task::Save, [] {}));
 }
 
 void CommandsTest::errorBoxShowsItsWholeTitle_data()

@@ -1,10 +1,15 @@
 // The texts the user is shown: each fault's words, the system error numbers'
 // words, and the full stop the error box and the converter add.
+#include "FileSystem.h"
 #include "Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <exception>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -17,10 +22,12 @@ namespace {
 constexpr int kDiskFull = ERROR_DISK_FULL;
 constexpr int kNoFolder = ERROR_PATH_NOT_FOUND;
 constexpr int kNoReader = ERROR_PIPE_NOT_CONNECTED;
+constexpr int kDenied = ERROR_ACCESS_DENIED;
 #else
 constexpr int kDiskFull = ENOSPC;
 constexpr int kNoFolder = ENOENT;
 constexpr int kNoReader = ENXIO;
+constexpr int kDenied = EACCES;
 #endif
 
 struct FaultCase {
@@ -131,6 +138,61 @@ TEST(WithFullStop, AddsOneAfterACharacterAboveTheFullStop)
              {"Ошибка", "Ошибка."},  // a UTF-8 letter ends in a byte above '.'
              {"", ""}})
         EXPECT_EQ(WithFullStop(message), shown) << message;
+}
+
+// A failure none of the layers words gets words of its own, never the
+// library's what(), which is written for programmers.
+TEST(FailureText, WordsWhatTheCommandWasDoing)
+{
+    const std::exception_ptr cases[] = {
+        std::make_exception_ptr(Error(Fault::CannotOpenFile, "/tmp/a.bmp")),
+        std::make_exception_ptr(platform::SystemError(kDiskFull)),
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::logic_error("vector::_M_range_check: __n (which is 9)")),
+        std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+        std::make_exception_ptr(std::runtime_error("")),
+    };
+    const struct {
+        Task task;
+        const char* texts[std::size(cases)];
+    } rows[] = {
+        {Task::Save,
+         {"Cannot open file /tmp/a.bmp", "Disk full", "Not enough memory to save the file",
+          "Tamvero met an internal error while saving the file",
+          "Tamvero met an internal error while saving the file",
+          "Tamvero met an internal error while saving the file"}},
+        {Task::Draw,
+         {"Cannot open file /tmp/a.bmp", "Disk full", "Not enough memory to draw on the page",
+          "Tamvero met an internal error while drawing on the page",
+          "Tamvero met an internal error while drawing on the page",
+          "Tamvero met an internal error while drawing on the page"}},
+        {Task::Convert,
+         {"Cannot open file /tmp/a.bmp", "Disk full", "Not enough memory to convert the picture",
+          "Tamvero met an internal error while converting the picture",
+          "Tamvero met an internal error while converting the picture",
+          "Tamvero met an internal error while converting the picture"}},
+    };
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            try {
+                std::rethrow_exception(cases[i]);
+            } catch (const std::exception& error) {
+                EXPECT_EQ(FailureText(error, row.task), row.texts[i]) << error.what();
+            }
+        }
+    EXPECT_EQ(UnknownFailureText(Task::Paste),
+              "Tamvero met an internal error while pasting the picture");
+}
+
+TEST(SaveError, NamesTheFileUnlessTheCauseDoes)
+{
+    const Error denied(Fault::SystemError, "", kDenied);
+    EXPECT_STREQ(SaveError("out/x.scr", denied).what(),
+                 "Cannot save out/x.scr: File access denied");
+    EXPECT_EQ(SaveError("out/x.scr", denied).fault(), Fault::SaveFailed);
+    const Error gone(Fault::SystemError, "gone/x.scr", kNoFolder);
+    EXPECT_STREQ(SaveError("gone/x.scr", gone).what(), "The folder of gone/x.scr does not exist");
+    EXPECT_STREQ(SaveError("", denied).what(), "File access denied");
 }
 
 }  // namespace
