@@ -173,6 +173,11 @@ void ConvertPictureDialog::BuildControls()
     invert_ = new QCheckBox(QStringLiteral("&Invert"), this);
     invert_->setObjectName(QStringLiteral("InvertBox"));
     form->addRow(QString(), invert_);
+    linearLight_ = new QCheckBox(QStringLiteral("&Linear light"), this);
+    linearLight_->setObjectName(QStringLiteral("LinearLightBox"));
+    linearLight_->setToolTip(
+        QStringLiteral("Halftones keep the photo's brightness: darker than the plain look"));
+    form->addRow(QString(), linearLight_);
 
     zoom_ = new QSlider(Qt::Horizontal, this);
     zoom_->setObjectName(QStringLiteral("ZoomSlider"));
@@ -247,6 +252,7 @@ void ConvertPictureDialog::BuildControls()
     connect(fitBox_, &QComboBox::currentIndexChanged, this, &ConvertPictureDialog::ReadControls);
     connect(methodBox_, &QComboBox::currentIndexChanged, this, &ConvertPictureDialog::ReadControls);
     connect(invert_, &QCheckBox::toggled, this, &ConvertPictureDialog::ReadControls);
+    connect(linearLight_, &QCheckBox::toggled, this, &ConvertPictureDialog::ReadControls);
     connect(brightness_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(contrast_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(detail_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
@@ -274,6 +280,7 @@ void ConvertPictureDialog::ReadControls()
     options_.brightness = brightness_->value();
     options_.contrast = contrast_->value();
     options_.invert = invert_->isChecked();
+    options_.linearLight = linearLight_->isChecked();
     options_.detail = detail_->value();
     if (thresholdChosen_)
         options_.threshold = threshold_->value();
@@ -403,6 +410,7 @@ void ConvertPictureDialog::ShowChosenMethod()
     const DitherMethod chosen = tamvero::ChosenMethod(page_, options_);
     threshold_->setEnabled(chosen == DitherMethod::Threshold);
     detail_->setEnabled(chosen == DitherMethod::Best);
+    linearLight_->setEnabled(chosen != DitherMethod::Threshold);
     if (options_.method != DitherMethod::Auto)
         chosen_->clear();
     else if (chosen == DitherMethod::Threshold)

@@ -140,6 +140,7 @@ private:
     QLabel* chosen_ = nullptr;
     DitherWorker worker_;
     QCheckBox* invert_ = nullptr;
+    QCheckBox* linearLight_ = nullptr;
     QSlider* zoom_ = nullptr;  // steps of an eighth of a doubling from 100 %
     QLabel* position_ = nullptr;
     PicturePad* pad_ = nullptr;

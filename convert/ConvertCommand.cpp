@@ -150,6 +150,9 @@ std::string ConvertUsage()
            "  --brightness N, --contrast N\n"
            "               -100 to 100 [0]\n"
            "  --invert     black for white\n"
+           "  --linear-light\n"
+           "               halftones on linear light: the share of white is the\n"
+           "               picture's light, as the photo looks (not for threshold)\n"
            "  --help       show this text\n"
            "Exit status: 0 done, 1 INPUT could not be read, is a handset file of another\n"
            "KIND, or OUTPUT could not be written (OUTPUT is then left as it was),\n"
@@ -178,6 +181,8 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
         picture.emplace();
     if (name == "--invert") {
         picture->invert = true;
+    } else if (name == "--linear-light") {
+        picture->linearLight = true;
     } else if (name == "--dither") {
         const std::optional<DitherMethod> method = MethodFromName(value);
         if (!method)
@@ -260,7 +265,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
                 }
             }
         }
-        if (!takesValue && arg != "--invert" && arg != "--plain")
+        if (!takesValue && arg != "--invert" && arg != "--linear-light" && arg != "--plain")
             return UsageError("unknown option " + arg);
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
             return UsageError(name + " given twice");

@@ -1,5 +1,7 @@
 #include "Dither.h"
 
+#include "LinearLight.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -117,6 +119,14 @@ std::array<std::uint8_t, 256> ToneTable(int brightness, int contrast, bool inver
     return table;
 }
 
+std::array<std::uint8_t, 256> LinearLevels()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t v = 0; v < table.size(); ++v)
+        table[v] = static_cast<std::uint8_t>(std::lround(LinearTable()[v] * 255.0f));
+    return table;
+}
+
 int OtsuThreshold(const ScaledPicture& picture)
 {
     std::array<double, 256> count{};
@@ -164,11 +174,17 @@ std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptio
                                  const std::atomic<bool>* stop)
 {
     CheckOptions(options);
-    const std::array<std::uint8_t, 256> tone =
+    const DitherMethod method = ChosenMethod(picture, options);
+    std::array<std::uint8_t, 256> tone =
         ToneTable(options.brightness, options.contrast, options.invert);
+    if (options.linearLight && method != DitherMethod::Threshold) {
+        const std::array<std::uint8_t, 256> linear = LinearLevels();
+        for (std::uint8_t& level : tone)
+            level = linear[level];
+    }
     const int w = picture.width, h = picture.height;
     std::vector<std::uint8_t> black(Size(w) * Size(h), 0);
-    switch (ChosenMethod(picture, options)) {
+    switch (method) {
     case DitherMethod::Auto:  // ChosenMethod never gives it
     case DitherMethod::Best: {
         std::vector<std::uint8_t> level(black.size()), fixed(black.size());

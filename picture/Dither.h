@@ -43,10 +43,20 @@ struct OneBitOptions {
     bool invert = false;
     // For Best: 0 keeps the tone closest, 100 the edges and outlines.
     int detail = kDefaultDetail;
+    // The halftones (Best, Floyd-Steinberg, Atkinson, Ordered) on linear
+    // light rather than sRGB levels: the share of white pixels becomes the
+    // picture's light (50 % grey gives a fifth white, not half), so the page
+    // keeps the photo's brightness where its pixels blur together. Threshold
+    // keeps its sRGB levels.
+    bool linearLight = false;
 };
 
 // The grey level each level becomes under brightness, contrast and invert.
 std::array<std::uint8_t, 256> ToneTable(int brightness, int contrast, bool invert);
+
+// Each sRGB level's linear light, times 255, rounded: the levels the
+// halftones work on under OneBitOptions::linearLight.
+std::array<std::uint8_t, 256> LinearLevels();
 
 // Otsu's threshold of the covered pixels' grey levels: the level that splits
 // them into two groups with the most variance between the groups. Levels

@@ -102,6 +102,66 @@ def ssim(result, reference):
     return float(np.mean(s))
 
 
+def contrast_structure(result, reference):
+    """SSIM without its luminance term: (2 cov + C2) / (var x + var y + C2)."""
+    x = result.astype(np.float64)
+    y = reference.astype(np.float64)
+    c2 = (0.03 * 255) ** 2
+    mx, my = gaussian_mean(x), gaussian_mean(y)
+    vx = gaussian_mean(x * x) - mx * mx
+    vy = gaussian_mean(y * y) - my * my
+    cxy = gaussian_mean(x * y) - mx * my
+    s = (2 * cxy + c2) / (vx + vy + c2)
+    if SSIM_INSIDE_ONLY:
+        s = s[RADIUS:-RADIUS, RADIUS:-RADIUS]
+    return float(np.mean(s))
+
+
+def netpbm_fs(reference, tmp):
+    """netpbm's pamditherbw -fs (it dithers linear light) of the page-sized
+    sRGB grey."""
+    h, w = reference.shape
+    pgm = os.path.join(tmp, "ref.pgm")
+    with open(pgm, "wb") as f:
+        f.write(f"P5\n{w} {h}\n255\n".encode())
+        f.write(np.clip(np.rint(reference), 0, 255).astype(np.uint8).tobytes())
+    pam = subprocess.run(["pamditherbw", "-fs", pgm], capture_output=True, check=True).stdout
+    out = subprocess.run(["pamtopnm"], input=pam, capture_output=True, check=True).stdout
+    pbm = os.path.join(tmp, "fs.pbm")
+    with open(pbm, "wb") as f:
+        f.write(out)
+    return as_grey(pbm)
+
+
+def linear_light_table(convert):
+    """Tone against the linear luminance, structure as SSIM's contrast-structure
+    term against the sRGB grey, with "Linear light" on."""
+    methods = [("netpbm pamditherbw -fs", None),
+               ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
+               ("floyd-steinberg, linear light", ["--dither", "floyd-steinberg", "--linear-light"]),
+               ("auto (default)", []),
+               ("auto, linear light", ["--linear-light"]),
+               ("best, detail 100, linear light", ["--detail", "100", "--linear-light"])]
+    rows = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for w, h, kind in SIZES:
+            for photo in photos():
+                path = os.path.join(HERE, photo)
+                srgb, linear = references(path, w, h)
+                light = srgb_to_linear(linear) * 255.0
+                for name, args in methods:
+                    r = (netpbm_fs(linear, tmp) if args is None
+                         else tamvero(convert, kind, path, args, tmp))
+                    rows.setdefault((w, h, name), []).append(
+                        (tone(r, light), np.mean([contrast_structure(r, ref)
+                                                  for ref in (srgb, linear)])))
+    print("\n| size | method | tone against linear light | contrast-structure |")
+    print("|---|---|---|---|")
+    for (w, h, name), v in rows.items():
+        print(f"| {w} x {h} | {name} | {np.mean([x[0] for x in v]):.1f} | "
+              f"{np.mean([x[1] for x in v]):.3f} |")
+
+
 def crop_box(image, w, h):
     """The centre crop of the page's proportions, in picture pixels."""
     iw, ih = image.size
@@ -169,6 +229,8 @@ def main():
                         help="average SSIM over every pixel's window, renormalised at the edges")
     parser.add_argument("--frontier", metavar="SEARCH_FRONTIER")
     parser.add_argument("--frontier-target", choices=["linear", "mean"], default="linear")
+    parser.add_argument("--linear-light", action="store_true",
+                        help="only the linear-light table: tone against linear luminance")
     parser.add_argument("--low-contrast", action="store_true",
                         help="measure each photo's low-contrast variant (+level 30%%,70%%)")
     parser.add_argument("--method", action="append", default=[],
@@ -176,6 +238,9 @@ def main():
     opts = parser.parse_args()
     global SSIM_INSIDE_ONLY
     SSIM_INSIDE_ONLY = not opts.ssim_renormalised
+    if opts.linear_light:
+        linear_light_table(opts.convert)
+        return
     methods = [("pillow-fs", None), ("imagemagick", None),
                ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
                ("auto (default)", []),

@@ -149,6 +149,7 @@ private slots:
     void filterOffersTheReadersFormatsInAnyCase();
     void controlsPreviewLiveAndOkIsOneStep();
     void okKeepsThePageShownWithoutSearchingAgain();
+    void linearLightDarkensTheHalftonesOnly();
     void dismissingLeavesThePageAsItWas_data();
     void dismissingLeavesThePageAsItWas();
     void thresholdFollowsThePictureUntilMoved();
@@ -352,6 +353,33 @@ void ImportPictureTest::okKeepsThePageShownWithoutSearchingAgain()
     QCOMPARE(error, QString());
     QCOMPARE(tamvero::SearchesBegun(), searches);
     QVERIFY(Pixels(*window_) == shown);
+}
+
+void ImportPictureTest::linearLightDarkensTheHalftonesOnly()
+{
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        auto* method = Control<QComboBox>(panel, "MethodBox");
+        for (int i = 0; i < 3; ++i)  // Best, Threshold, Floyd-Steinberg
+            QTest::keyClick(method, Qt::Key_Down);
+        QCOMPARE(method->currentText(), QStringLiteral("Floyd-Steinberg"));
+        const auto count = [](const std::vector<std::uint8_t>& p) {
+            return std::count(p.begin(), p.end(), 1);
+        };
+        const std::vector<std::uint8_t> plain = Pixels(*window_);
+        auto* box = Control<QCheckBox>(panel, "LinearLightBox");
+        QVERIFY(box->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(panel->Options().linearLight);
+        const std::vector<std::uint8_t> linear = Pixels(*window_);
+        QVERIFY(count(linear) > count(plain));
+        tamvero::OneBitOptions expected = panel->Options();
+        QVERIFY(linear == tamvero::Dither(panel->Page(), expected));
+        // Threshold has no halftone to change: the box is off.
+        QTest::keyClick(method, Qt::Key_Up);
+        QCOMPARE(method->currentText(), QStringLiteral("Threshold"));
+        QVERIFY(!box->isEnabled());
+        ClickButton(panel, QDialogButtonBox::Cancel);
+    });
 }
 
 void ImportPictureTest::dismissingLeavesThePageAsItWas_data()

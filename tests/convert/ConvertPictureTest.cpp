@@ -64,32 +64,38 @@ TEST_P(PictureOptions, AreRead)
     EXPECT_EQ(got.threshold, want.threshold);
     EXPECT_EQ(got.invert, want.invert);
     EXPECT_EQ(got.detail, want.detail);
+    EXPECT_EQ(got.linearLight, want.linearLight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PictureOptions,
-    testing::Values(ParseCase{"InvertAloneGivesTheDefaults",
-                              {"--invert"},
-                              {Fit::Inside, DitherMethod::Auto, 0, 0, {}, true}},
-                    ParseCase{"Everything",
-                              {"--fit", "fill", "--dither", "atkinson", "--brightness", "-100",
-                               "--contrast=100"},
-                              {Fit::Fill, DitherMethod::Atkinson, -100, 100, {}, false}},
-                    ParseCase{"ThresholdImpliesItsMethod",
-                              {"--threshold", "0"},
-                              {Fit::Inside, DitherMethod::Threshold, 0, 0, 0, false}},
-                    ParseCase{"ThresholdWithItsMethod",
-                              {"--dither=threshold", "--threshold=255", "--fit=actual"},
-                              {Fit::Actual, DitherMethod::Threshold, 0, 0, 255, false}},
-                    ParseCase{"DetailGoesWithBest",
-                              {"--detail", "0", "--dither=best"},
-                              {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 0}},
-                    ParseCase{"DetailAloneKeepsTheDefaultMethod",
-                              {"--detail=100"},
-                              {Fit::Inside, DitherMethod::Auto, 0, 0, {}, false, 100}},
-                    ParseCase{"OrderedStretch",
-                              {"--dither", "ordered", "--fit", "stretch"},
-                              {Fit::Stretch, DitherMethod::Ordered, 0, 0, {}, false}}),
+    testing::Values(
+        ParseCase{"InvertAloneGivesTheDefaults",
+                  {"--invert"},
+                  {Fit::Inside, DitherMethod::Auto, 0, 0, {}, true}},
+        ParseCase{
+            "Everything",
+            {"--fit", "fill", "--dither", "atkinson", "--brightness", "-100", "--contrast=100"},
+            {Fit::Fill, DitherMethod::Atkinson, -100, 100, {}, false}},
+        ParseCase{"ThresholdImpliesItsMethod",
+                  {"--threshold", "0"},
+                  {Fit::Inside, DitherMethod::Threshold, 0, 0, 0, false}},
+        ParseCase{"ThresholdWithItsMethod",
+                  {"--dither=threshold", "--threshold=255", "--fit=actual"},
+                  {Fit::Actual, DitherMethod::Threshold, 0, 0, 255, false}},
+        ParseCase{"DetailGoesWithBest",
+                  {"--detail", "0", "--dither=best"},
+                  {Fit::Inside, DitherMethod::Best, 0, 0, {}, false, 0}},
+        ParseCase{"DetailAloneKeepsTheDefaultMethod",
+                  {"--detail=100"},
+                  {Fit::Inside, DitherMethod::Auto, 0, 0, {}, false, 100}},
+        ParseCase{
+            "LinearLight",
+            {"--linear-light", "--dither=floyd-steinberg"},
+            {Fit::Inside, DitherMethod::FloydSteinberg, 0, 0, {}, false, kDefaultDetail, true}},
+        ParseCase{"OrderedStretch",
+                  {"--dither", "ordered", "--fit", "stretch"},
+                  {Fit::Stretch, DitherMethod::Ordered, 0, 0, {}, false}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return param.param.name; });
 
 TEST(PictureOptions, ZoomAndOffsetAreReadAndChecked)

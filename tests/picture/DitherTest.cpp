@@ -366,4 +366,45 @@ TEST(SourceVerdict, ANearlyFlatCropNeverSplitsIntoHalves)
     EXPECT_EQ(halves(Dither(page, threshold)), (std::pair<double, double>{1.0, 1.0}));
 }
 
+// With linear light the share of white is the grey's light: sRGB's 64, 128
+// and 188 are 5.1 %, 21.6 % and 50.3 % of white's light (((v / 255 + 0.055)
+// / 1.055)^2.4), where the sRGB halftones give a quarter, half and
+// three quarters.
+class LinearLight : public testing::TestWithParam<DitherMethod> {};
+
+TEST_P(LinearLight, WhiteShareIsTheGreysLight)
+{
+    const std::pair<std::uint8_t, double> greys[] = {{64, 0.051}, {128, 0.216}, {188, 0.503}};
+    for (const auto& [grey, light] : greys) {
+        SCOPED_TRACE(grey);
+        OneBitOptions options;
+        options.method = GetParam();
+        options.fit = Fit::Stretch;
+        options.linearLight = true;
+        const std::vector<std::uint8_t> black =
+            ConvertToOneBit(synthetic::Flat(32, 32, grey), kWidth, kHeight, options);
+        EXPECT_NEAR(1 - BlackShare(black), light, 0.02);
+        options.linearLight = false;
+        EXPECT_NEAR(1 - BlackShare(ConvertToOneBit(synthetic::Flat(32, 32, grey), kWidth, kHeight,
+                                                   options)),
+                    grey / 255.0, 0.02);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Halftones, LinearLight,
+                         testing::Values(DitherMethod::Best, DitherMethod::FloydSteinberg,
+                                         DitherMethod::Ordered));
+
+TEST(LinearLight, LeavesTheThresholdItsLevels)
+{
+    const PixelBuffer ramp = GreyPicture(256, 8, [](int x, int) { return x; });
+    OneBitOptions options;
+    options.method = DitherMethod::Threshold;
+    options.threshold = 100;
+    options.fit = Fit::Stretch;
+    const std::vector<std::uint8_t> plain = ConvertToOneBit(ramp, kWidth, kHeight, options);
+    options.linearLight = true;
+    EXPECT_EQ(ConvertToOneBit(ramp, kWidth, kHeight, options), plain);
+}
+
 }  // namespace
