@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #ifndef _WIN32
@@ -569,6 +570,91 @@ TEST_F(ConvertPicture, WithoutTheDecoderModuleSaysSo)
         EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
         for (const std::string& part : c.output)
             EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
+    }
+}
+
+// A module beside the program that the loader must not map: each is
+// refused with the reason before the dynamic loader runs anything of it (a
+// file cut short killed the converter with SIGBUS), and a faithful copy is
+// taken. The real module is copied from the build, beside the converter.
+TEST_F(ConvertPicture, AModuleNotToTrustIsRefusedWithItsReason)
+{
+    const fs::path real = fs::path(TAMVERO_CONVERT_EXE).parent_path() / "libtamvero-decoders.so";
+    ASSERT_TRUE(fs::exists(real));
+    const QImage dark = Filled(30, 20, QColor(20, 20, 20), QImage::Format_RGB888);
+    const std::string jpeg = Save(dark, "dark.jpg");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& module)> make;  // the module, in its folder
+        std::string reason;  // "" when it converts; else after "MODULE: " or "FOLDER: "
+        bool ofFolder = false;
+    };
+    const auto copy = [&real](const fs::path& module) {
+        fs::copy_file(real, module);
+        fs::permissions(module, fs::perms(0755));
+    };
+    std::vector<Case> cases = {
+        {"faithful", copy, ""},
+        {"cut",
+         [&](const fs::path& m) {
+             copy(m);
+             fs::resize_file(m, 20000);
+         },
+         "the file is cut short"},
+        {"short header",
+         [&](const fs::path& m) {
+             copy(m);
+             fs::resize_file(m, 40);
+         },
+         "the file is cut short"},
+        {"text", [](const fs::path& m) { std::ofstream(m) << "not a library\n"; },
+         "not a shared library for this program"},
+        // Position-independent, so of the shared libraries' ELF type, but
+        // without the module's entry.
+        {"no entry", [](const fs::path& m) { fs::copy_file(TAMVERO_CONVERT_EXE, m); },
+         "not the decoders of this version of Tamvero"},
+        {"writable by others",
+         [&](const fs::path& m) {
+             copy(m);
+             fs::permissions(m, fs::perms(0757));
+         },
+         "writable by others"},
+        {"folder writable by others",
+         [&](const fs::path& m) {
+             copy(m);
+             fs::permissions(m.parent_path(), fs::perms(0777));
+         },
+         "writable by others", true},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"foreign owner",
+                         [&](const fs::path& m) {
+                             copy(m);
+                             ASSERT_EQ(::chown(m.c_str(), 12345, 12345), 0);
+                         },
+                         "owned by neither root nor the program's owner"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / ("bin" + std::to_string(n++));
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path program = folder / "tamvero-convert";
+        fs::copy_file(TAMVERO_CONVERT_EXE, program);
+        const fs::path module = folder / "libtamvero-decoders.so";
+        c.make(module);
+        const auto [status, output] = RunCommand("'" + program.string() + "' screen '" + jpeg +
+                                                 "' '" + Path("out.scr") + "' 2>&1");
+        fs::permissions(folder, fs::perms(0755));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+        if (c.reason.empty()) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(output,
+                  "Cannot read picture " + jpeg + ": the picture decoders cannot be loaded (" +
+                      (c.ofFolder ? folder.string() : module.string()) + ": " + c.reason + ")\n");
     }
 }
 #endif
