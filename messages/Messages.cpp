@@ -36,6 +36,11 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::SaveFailed: return "Cannot save " + subject + ": " + detail;
     case Fault::PictureNotSupported:
         return "Cannot read picture " + subject + ": " + detail + " is not supported";
+    case Fault::TargetIsSocket: return subject + " is a socket";
+    case Fault::NoFreeInodes: return "No free inodes on the file system";
+    case Fault::EmptyFileLeft:
+        return IoErrorMessage(errorNumber, subject) + ": an empty " + subject +
+               " was left: the folder is append-only";
     }
     return {};
 }
@@ -90,6 +95,11 @@ constexpr SystemErrorText kSystemErrorTexts[] = {
     {platform::ErrorClass::BrokenPipe, "Broken pipe", nullptr},
     {platform::ErrorClass::DeviceName, "The name is a device name on Windows and cannot be a file",
      "NAME is a device name on Windows and cannot be a file"},
+    {platform::ErrorClass::IsFolder, "The file is a folder", "NAME is a folder"},
+    {platform::ErrorClass::ReadOnlyFileSystem, "The file system is read-only",
+     "NAME is on a read-only file system"},
+    {platform::ErrorClass::CrossDevice, "A file cannot be moved to another file system",
+     "NAME was not saved: the new file could not be moved across file systems"},
 };
 
 }  // namespace

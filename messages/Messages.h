@@ -35,6 +35,9 @@ enum class Fault {
     KindMismatch,          // subject: the file name; detail: KindMismatchDetail's words
     SaveFailed,            // subject: the file name; detail: why, as another fault words it
     PictureNotSupported,   // subject: the file name; detail: UnsupportedPictureWords
+    TargetIsSocket,        // subject: the file name, a socket's
+    NoFreeInodes,          // the file system has no room for one more file
+    EmptyFileLeft,         // subject: the new file's name; the system error behind it
 };
 
 // The largest picture Import picture reads, in millions of pixels. Memory

@@ -57,6 +57,16 @@ void SaveFile(const std::string& fileName, std::span<const std::uint8_t> bytes)
             platform::WriteStandardOutput(bytes);
         else
             platform::WriteFileReplacing(fileName, bytes);
+    } catch (const platform::SaveConditionError& e) {
+        switch (e.condition()) {
+        case platform::SaveCondition::TargetIsSocket:
+            throw IoError(Fault::TargetIsSocket, fileName, e.number());
+        case platform::SaveCondition::NoFreeInodes:
+            throw IoError(Fault::NoFreeInodes, fileName, e.number());
+        case platform::SaveCondition::EmptyFileLeft:
+            throw IoError(Fault::EmptyFileLeft, fileName, e.number());
+        }
+        throw IoError(Fault::SystemError, fileName, e.number());
     } catch (const platform::SystemError& e) {
         throw IoError(Fault::SystemError, fileName, e.number());
     }

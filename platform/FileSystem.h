@@ -38,6 +38,9 @@ enum class ErrorClass {
     NoReader,      // a FIFO that nothing reads
     BrokenPipe,    // its reader went away
     DeviceName,    // Windows: CON, NUL, COM1, ... name devices, never files
+    IsFolder,      // a folder where a file was meant
+    ReadOnlyFileSystem,
+    CrossDevice,  // a rename between two file systems
     Other
 };
 ErrorClass ClassOf(int number);

@@ -29,9 +29,10 @@ ErrorClass ClassOf(int number)
     case ELOOP: return ErrorClass::LinkLoop;
     case EACCES:
     case EPERM:
-    case EROFS:
-    case EISDIR:
     case ETXTBSY: return ErrorClass::AccessDenied;
+    case EISDIR: return ErrorClass::IsFolder;
+    case EROFS: return ErrorClass::ReadOnlyFileSystem;
+    case EXDEV: return ErrorClass::CrossDevice;
     case EMFILE:
     case ENFILE: return ErrorClass::TooManyOpenFiles;
     case ENOSPC:

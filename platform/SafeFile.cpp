@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -223,6 +224,9 @@ Descriptor OpenExisting(const std::string& target)
     const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         return {};
+    struct stat info {};
+    if (fd < 0 && errno == ENXIO && ::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+        throw SaveConditionError(ENXIO, SaveCondition::TargetIsSocket);
     Descriptor file(Check(fd));
     Check(::fcntl(fd, F_SETFL, Check(::fcntl(fd, F_GETFL)) & ~O_NONBLOCK));
     return file;
@@ -236,6 +240,17 @@ void CheckSizeLimit(std::size_t length)
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         length > limit.rlim_cur)
         Fail(EFBIG);
+}
+
+// A file that cannot be created for want of room: ENOSPC also when blocks are
+// left but no inode is, which is then said.
+[[noreturn]] void FailCreating(int errorNumber, const std::string& folder)
+{
+    struct statvfs info {};
+    if (errorNumber == ENOSPC && ::statvfs(folder.c_str(), &info) == 0 && info.f_files > 0 &&
+        info.f_favail == 0)
+        throw SaveConditionError(ENOSPC, SaveCondition::NoFreeInodes);
+    Fail(errorNumber);
 }
 
 // Whether a file can be renamed into, and its temporary file removed from,
@@ -331,7 +346,7 @@ Descriptor CreateTemporary(const std::string& target, mode_t mode, std::string& 
         return file;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        Fail(errno);
+        FailCreating(errno, FolderOf(target));
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(target);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -339,7 +354,7 @@ Descriptor CreateTemporary(const std::string& target, mode_t mode, std::string& 
             continue;
         if (fd < 0) {
             name.clear();
-            Fail(errno);
+            FailCreating(errno, FolderOf(target));
         }
         Descriptor file(fd);
         // Between the creation and the lock another save may have removed it
@@ -666,9 +681,21 @@ bool CreateNew(const std::string& target, std::span<const std::uint8_t> bytes)
             ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             return false;
-        Descriptor file(Check(fd));
-        WriteAll(file.get(), bytes);
-        Sync(file.get());
+        if (fd < 0)
+            FailCreating(errno, folder);
+        Descriptor file(fd);
+        try {
+            WriteAll(file.get(), bytes);
+            Sync(file.get());
+        } catch (const SystemError& e) {
+            // The folder keeps the name: the file is emptied, and the message
+            // says it is there.
+            const int ignored = ::ftruncate(file.get(), 0);
+            (void)ignored;
+            if (::unlink(target.c_str()) != 0 && NamesFile(target, file.get()))
+                throw SaveConditionError(e.number(), SaveCondition::EmptyFileLeft);
+            throw;
+        }
         file.CloseSynced();
         return true;
     }
@@ -695,7 +722,9 @@ bool TryReplaceByRename(const std::string& target, int targetFd, const struct st
     try {
         file.emplace(target, 0600);
     } catch (const SystemError& e) {
-        if (IsOneOf(e.number(), {EACCES, EPERM, EROFS}))
+        // No new file here (a refusing folder, or no inode left): the old one
+        // can still be written in place.
+        if (IsOneOf(e.number(), {EACCES, EPERM, EROFS, ENOSPC, EDQUOT}))
             return false;
         throw;
     }

@@ -65,6 +65,26 @@
 
 namespace tamvero::platform {
 
+// What a failed save met or left that its error number alone does not say.
+enum class SaveCondition {
+    TargetIsSocket,  // ENXIO from a socket, not a FIFO without a reader
+    NoFreeInodes,    // ENOSPC from creating a file: no inode left, however many blocks
+    EmptyFileLeft,   // the new file failed in an append-only folder, which keeps it, empty
+};
+
+class SaveConditionError : public SystemError {
+public:
+    SaveConditionError(int number, SaveCondition condition)
+        : SystemError(number),
+          condition_(condition)
+    {
+    }
+    SaveCondition condition() const { return condition_; }
+
+private:
+    SaveCondition condition_;
+};
+
 // Writes `bytes` as the whole content of `fileName`, as described above. A
 // symbolic link keeps pointing at the file it names, which is the one
 // replaced. A target the user may not write stays refused, as writing it

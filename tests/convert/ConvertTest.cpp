@@ -24,8 +24,15 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -912,6 +919,113 @@ TEST_F(ConvertTest, EveryFailedCloseOrSyncTellsTheTruth)
         }
     }
     EXPECT_FALSE(fs::exists(Path("link.scr")));
+}
+
+// A small tmpfs of the test's own on `disk` (in a mount namespace of the test
+// process's own), with `options`; false, with the reason, where the machine
+// cannot mount one.
+bool MountTmpfs(const fs::path& disk, const std::string& options, std::string& why)
+{
+    fs::create_directories(disk);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tamvero-test", disk.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A failed save says what happened, in the user's words, naming OUTPUT: a
+// folder, a read-only file system, a socket, no inode left for a new file
+// (while an existing file is still saved, in place), and a new file that an
+// append-only folder keeps empty.
+TEST_F(ConvertTest, FailedSavesSayWhatHappened)
+{
+    const std::string bmp = WritePicture(Path("b.bmp"), 112, 64, Pattern);
+    ASSERT_EQ(Convert({"screen", bmp, Path("expected.scr")}).status, 0);
+    const std::vector<std::uint8_t> picture = ReadAll(Path("expected.scr"));
+    const auto failure = [&](const std::string& output, const std::string& words) {
+        const Result r = Convert({"screen", bmp, output});
+        EXPECT_EQ(r.status, 1) << output;
+        EXPECT_EQ(r.err, "tamvero-convert: " + output + ": " + words + ".\n");
+    };
+    fs::create_directories(Path("folder.scr"));
+    failure(Path("folder.scr"), Path("folder.scr") + " is a folder");
+
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    Path("socket.scr").copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    failure(Path("socket.scr"), Path("socket.scr") + " is a socket");
+    ::close(listener);
+
+    std::string why;
+    const fs::path disk = dir_ / "disk";
+    if (!MountTmpfs(disk, "size=64k,nr_inodes=8,mode=0755", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << why << ")";
+    const std::string old = (disk / "old.scr").string();
+    WriteAll(old, {'o', 'l', 'd'});
+    for (int n = 0; std::ofstream(disk / ("f" + std::to_string(n))).good(); ++n)
+        ;  // every inode taken
+    failure((disk / "new.scr").string(), "No free inodes on the file system");
+    EXPECT_EQ(Convert({"screen", bmp, old}).status, 0);
+    EXPECT_EQ(ReadAll(old), picture);
+    ::umount(disk.c_str());
+
+    if (!MountTmpfs(disk, "size=64k,mode=0755", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << why << ")";
+    {
+        std::ofstream filler(disk / "~filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    const int folder = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = FS_APPEND_FL;
+    ASSERT_EQ(::ioctl(folder, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
+    const std::string kept = (disk / "kept.scr").string();
+    failure(kept, "Disk full: an empty " + kept + " was left: the folder is append-only");
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(fs::file_size(kept), 0u);
+    flags = 0;
+    ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
+    ::close(folder);
+    ::umount(disk.c_str());
+
+    if (!MountTmpfs(disk, "size=64k,mode=0755", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << why << ")";
+    WriteAll(old, {'o', 'l', 'd'});
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    failure(old, old + " is on a read-only file system");
+    failure((disk / "new.scr").string(),
+            (disk / "new.scr").string() + " is on a read-only file system");
+    EXPECT_EQ(ReadAll(old), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    ::umount(disk.c_str());
+}
+
+// A move of the new file into place refused as one across file systems
+// (EXDEV, injected by strace into every link and rename) is said as such;
+// nothing is left.
+TEST_F(ConvertTest, RefusedMoveAcrossFileSystemsIsSaid)
+{
+    if (Shell(dir_, "strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing (strace)";
+    WritePicture(Path("b.bmp"), 112, 64, Pattern);
+    EXPECT_EQ(Shell(dir_, "strace -f -qq -o /dev/null -e inject=linkat,rename:error=EXDEV "
+                          "\"$CONVERT\" screen b.bmp new.scr 2> err.txt"),
+              1);
+    const std::vector<std::uint8_t> err = ReadAll(Path("err.txt"));
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "tamvero-convert: new.scr: new.scr was not saved: the new file could not be moved "
+              "across file systems.\n");
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"b.bmp", "err.txt"}));
 }
 
 // A write that fails is reported like any other, never the end of the

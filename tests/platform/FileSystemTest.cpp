@@ -109,8 +109,13 @@ TEST_F(FileSystemTest, FailuresCarryTheSystemsNumber)
     };
     EXPECT_EQ(classOfOpening(folder_ / "missing.bmp"), ErrorClass::NotFound);
     EXPECT_EQ(classOfOpening(folder_ / "no-folder" / "missing.bmp"), ErrorClass::NotFound);
-    // A folder opens on POSIX but is refused here as on Windows.
+    // A folder opens on POSIX but is refused here, as on Windows, where the
+    // system says no more than that access is denied.
+#ifdef _WIN32
     EXPECT_EQ(classOfOpening(folder_), ErrorClass::AccessDenied);
+#else
+    EXPECT_EQ(classOfOpening(folder_), ErrorClass::IsFolder);
+#endif
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(SafeFileTest, NamesThatCannotBeCreatedFailCleanly)
     fs::create_symlink("loop", folder_ / "loop");
     EXPECT_EQ(SaveMessage(folder_ / "loop"), "Too many levels of symbolic links");
     fs::create_directories(folder_ / "folder" / "inside");
-    EXPECT_EQ(SaveMessage(folder_ / "folder"), "File access denied");
+    EXPECT_EQ(SaveMessage(folder_ / "folder"), "The file is a folder");
     EXPECT_TRUE(fs::is_directory(folder_ / "folder" / "inside"));
     EXPECT_EQ(ReadText(folder_ / "plain"), kOld);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "loop", "plain"}));
