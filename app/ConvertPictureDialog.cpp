@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <QTimer>
@@ -60,6 +61,23 @@ int IndexOf(const T (&choices)[N], T value)
             return static_cast<int>(i);
     return 0;
 }
+
+// The panel's controls, scrolled where the panel is made smaller than they
+// are. It asks for their whole size: a plain scroll area asks for at most
+// a few dozen lines' worth.
+class ControlsArea : public QScrollArea {
+public:
+    explicit ControlsArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+    QSize sizeHint() const override
+    {
+        return widget() != nullptr ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+};
 
 }  // namespace
 
@@ -136,13 +154,20 @@ QSlider* ConvertPictureDialog::AddSlider(QFormLayout* form, const char* name,
 
 void ConvertPictureDialog::BuildControls()
 {
-    // The controls at the left, the page in small at the right, the
-    // progress and the buttons below both.
+    // The controls at the left, the page in small at the right (or folded
+    // under them), the progress and the buttons below both. On a small
+    // screen the panel may be smaller than its controls: they scroll, the
+    // buttons stay.
     auto* outer = new QVBoxLayout(this);
-    auto* columns = new QHBoxLayout;
-    outer->addLayout(columns);
+    controls_ = new ControlsArea(this);
+    controls_->setObjectName(QStringLiteral("Controls"));
+    auto* content = new QWidget(controls_);
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    columns_->setContentsMargins(0, 0, 0, 0);
+    controls_->setWidget(content);
+    outer->addWidget(controls_, 1);
     auto* form = new QFormLayout;
-    columns->addLayout(form);
+    columns_->addLayout(form);
 
     fitBox_ = new QComboBox(this);
     fitBox_->setObjectName(QStringLiteral("FitBox"));
@@ -160,6 +185,9 @@ void ConvertPictureDialog::BuildControls()
     form->addRow(QStringLiteral("&Method:"), methodBox_);
     chosen_ = new QLabel(this);
     chosen_->setObjectName(QStringLiteral("ChosenMethod"));
+    // Empty until the first result, and whenever a method is named: it
+    // keeps a line's height, so the panel's size, measured before, holds.
+    chosen_->setMinimumHeight(chosen_->fontMetrics().height());
     form->addRow(QString(), chosen_);
     detail_ = AddSlider(form, "DetailSlider", QStringLiteral("&Detail:"), 0, tamvero::kDetailLimit,
                         options_.detail);
@@ -210,7 +238,7 @@ void ConvertPictureDialog::BuildControls()
     padColumn->addWidget(pad_);
     padColumn->addWidget(position_);
     padColumn->addStretch(1);
-    columns->addLayout(padColumn);
+    columns_->addLayout(padColumn);
     connect(pad_, &PicturePad::moveBy, this, &ConvertPictureDialog::MovePicture);
     connect(pad_, &PicturePad::zoomBy, this, &ConvertPictureDialog::ZoomPicture);
     // + and - zoom wherever the focus is in the panel (none of its controls
@@ -457,4 +485,21 @@ int ConvertPictureDialog::Run()
     return result();
 }
 
-void ConvertPictureDialog::PlaceBeside(const QWidget& window) { ::PlaceBeside(*this, window); }
+void ConvertPictureDialog::Fold(bool folded)
+{
+    columns_->setDirection(folded ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Not shown yet, the widgets tell no layout of their new sizes: ask again.
+    columns_->invalidate();
+    controls_->updateGeometry();
+    layout()->invalidate();
+}
+
+void ConvertPictureDialog::PlaceBeside(QWidget& window, const QWidget& page)
+{
+    ::PlaceBeside(*this, window, &page, [this](bool folded) { Fold(folded); });
+    // Where the panel has room for all its controls, none may scroll: its
+    // layout may otherwise give them a pixel less than they ask for.
+    const QSize whole = sizeHint();
+    if (width() >= whole.width() && height() >= whole.height())
+        controls_->setMinimumSize(controls_->widget()->minimumSizeHint());
+}

@@ -29,12 +29,14 @@
 #include <vector>
 
 class PicturePad;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTimer;
 
@@ -58,10 +60,14 @@ public:
     // The panel closed because its picture could not be read.
     bool ReadFailed() const { return readFailed_; }
 
-    // Moves the panel beside `window`, where it hides neither the page nor
-    // the handset: right of it, else left, below or above, as the screen has
-    // room; else into the screen's bottom-left corner.
-    void PlaceBeside(const QWidget& window);
+    // Moves the panel beside `window` (see PlanPlacement): where the screen
+    // has no room beside it, even with the window moved over, the panel
+    // goes over the rest of the window, clear of `page` (its zoomed view),
+    // its picture folded under its controls, smaller if it must be, its
+    // controls then scrolling.
+    void PlaceBeside(QWidget& window, const QWidget& page);
+    // The small page under the controls (true) or beside them.
+    void Fold(bool folded);
 
     const tamvero::OneBitOptions& Options() const { return options_; }
     // The picture scaled for the framing shown, and the one-bit result: what
@@ -131,6 +137,8 @@ private:
     bool thresholdChosen_ = false;
     bool updating_ = false;  // controls being set by the panel, not the user
 
+    QScrollArea* controls_ = nullptr;
+    QBoxLayout* columns_ = nullptr;
     QComboBox* fitBox_ = nullptr;
     QComboBox* methodBox_ = nullptr;
     QSlider* brightness_ = nullptr;

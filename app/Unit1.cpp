@@ -684,7 +684,7 @@ bool TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
         RepaintViews(kind);
     };
     connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
-    panel.PlaceBeside(*this);
+    panel.PlaceBeside(*this, *zoomedViews_[Index(kind)]);
     const bool accepted = panel.Run() == QDialog::Accepted;
     document.AssignPixels(before);
     RepaintViews(kind);

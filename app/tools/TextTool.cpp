@@ -67,7 +67,7 @@ void TextTool::AskAndDraw(const Click& click)
     ToolCanvas& canvas = *click.canvas;
     QWidget* window = canvas.Widget()->window();
     TextDialog dialog(text_, font_, window);
-    PlaceBeside(dialog, *window);  // the text shows live on the page
+    PlaceBeside(dialog, *window, canvas.Widget());  // the text shows live on the page
     const auto preview = [&] {
         canvas.ShowPreview(TextCells(dialog.Text(), dialog.Font(), click.cell), click.colour);
     };

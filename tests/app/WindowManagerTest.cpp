@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -129,9 +131,8 @@ QList<WId> WindowIds(const QString& property, std::optional<WId> window = std::n
 // Bottom to top, as the window manager stacks its windows.
 QList<WId> Stacking() { return WindowIds(QStringLiteral("_NET_CLIENT_LIST_STACKING")); }
 
-// The window with its frame as the window manager placed it, in the
-// screen's pixels; the frame's top (its title bar) in `titleBar`.
-QRect FrameOnScreen(WId window, int* titleBar = nullptr)
+// The window without its frame, where the screen shows it, in its pixels.
+QRect ClientOnScreen(WId window)
 {
     const QString info =
         Output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
@@ -139,8 +140,15 @@ QRect FrameOnScreen(WId window, int* titleBar = nullptr)
         const QRegularExpression line(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
         return line.match(info).captured(1).toInt();
     };
-    const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"),
-                       field("Width"), field("Height"));
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height")};
+}
+
+// The window with its frame as the window manager placed it, in the
+// screen's pixels; the frame's top (its title bar) in `titleBar`.
+QRect FrameOnScreen(WId window, int* titleBar = nullptr)
+{
+    const QRect client = ClientOnScreen(window);
     // left, right, top, bottom
     const QStringList extents =
         Output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
@@ -192,6 +200,8 @@ private slots:
     void panelStaysAboveAndTakesTheKeys();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void panelKeepsOffThePage_data();
+    void panelKeepsOffThePage();
 
 private:
     // Shows a fresh main window as the program's start does.
@@ -286,7 +296,15 @@ void WindowManagerTest::panelStaysAboveAndTakesTheKeys()
                     if (focus == window.windowHandle())
                         mainActivated = true;
                 });
-            ClickAt({frame.center().x(), frame.top() + titleBar / 2});
+            // On the title bar, past the panel where the panel is over it.
+            const QRect overTitle =
+                FrameOnScreen(shown) & QRect(frame.topLeft(), QSize(frame.width(), titleBar));
+            int x = frame.center().x();
+            if (!overTitle.isEmpty())
+                x = overTitle.left() - frame.left() > frame.right() - overTitle.right()
+                        ? (frame.left() + overTitle.left()) / 2
+                        : (overTitle.right() + frame.right()) / 2;
+            ClickAt({x, frame.top() + titleBar / 2});
             QVERIFY(QTest::qWaitFor([&] { return mainActivated; }, 5000));
             QObject::disconnect(watch);
             // The window manager raised the main window; the panel is above it.
@@ -328,6 +346,83 @@ void WindowManagerTest::windowFitsTheScreen()
     const tamvero::PhoneDocument& document = window.Document(Kind(page));
     QCOMPARE(view->size(), QSize(document.width() * 5, document.height() * 5));
     QVERIFY(QTest::qWaitFor([&] { return view->visibleRegion() == QRegion(view->rect()); }, 2000));
+}
+
+void WindowManagerTest::panelKeepsOffThePage_data()
+{
+    // Whether the screen has room beside the page for the panel at its
+    // smallest (its buttons, a few lines of controls, a title bar; about
+    // 200 x 160). At twice the scale 1280 x 800 is 640 x 400: the
+    // wallpaper page at a zoom of five (560 x 320) leaves at most 80 on
+    // any side, the menu page (450 x 200) less than 160 above and below,
+    // and 190 at the sides less the tab's frame.
+    const bool small =
+        ScreenSize() == QSize(1280, 800) &&
+        qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QLatin1String("2");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("room");
+    QTest::newRow("PictureMessage") << 0 << true;
+    QTest::newRow("OperatorLogo") << 1 << true;
+    QTest::newRow("Screen") << 2 << !small;
+    QTest::newRow("Menu") << 3 << !small;
+}
+
+// Wherever the screen has room for it, the panel opens whole, on the
+// screen, and off the page it previews; where it has not (1280 x 800 at
+// twice the scale), smaller, its buttons still shown. The window stays on
+// the screen, moved over if it must be.
+void WindowManagerTest::panelKeepsOffThePage()
+{
+    QFETCH(int, page);
+    QFETCH(bool, room);
+    const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                            : 1.0;
+    const QRect screen(QPoint(0, 0), ScreenSize());
+    TForm1& window = Start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ClickTab(window, page);
+    bool checked = false;
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        int titleBar = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return FrameOnScreen(panel->winId(), &titleBar), titleBar > 0; }, 5000));
+        const QRect shown = FrameOnScreen(panel->winId());
+        const QRect frame = FrameOnScreen(window.winId());
+        // The page as the screen shows it: where the view lies in the
+        // window's client area, from the client's corner on the screen.
+        auto* view = Find(window, kZoomedViews[page]);
+        const QRect visible = view->visibleRegion().boundingRect();
+        const QPoint inClient = view->mapTo(&window, visible.topLeft());
+        const QPoint client = ClientOnScreen(window.winId()).topLeft();
+        const QRect pageOnScreen(client + inClient * scale,
+                                 QSizeF(visible.size() * scale).toSize());
+        const QString where = QStringLiteral("panel %1,%2 %3x%4, page %5,%6 %7x%8")
+                                  .arg(shown.x())
+                                  .arg(shown.y())
+                                  .arg(shown.width())
+                                  .arg(shown.height())
+                                  .arg(pageOnScreen.x())
+                                  .arg(pageOnScreen.y())
+                                  .arg(pageOnScreen.width())
+                                  .arg(pageOnScreen.height());
+        QVERIFY2(screen.contains(shown), qPrintable(where));
+        if (room) {
+            QVERIFY2(!shown.intersects(pageOnScreen), qPrintable(where));
+        } else {
+            // It hides as little of the page as it can: never its middle.
+            QVERIFY2(!shown.contains(pageOnScreen.center()), qPrintable(where));
+        }
+        QVERIFY2(screen.contains(frame), "the window went off the screen");
+        // OK and Cancel are on the screen, whatever the panel's size.
+        for (auto* button : Find(*panel, QStringLiteral("Buttons"))->findChildren<QPushButton*>())
+            QVERIFY(!button->visibleRegion().isEmpty());
+        panel->reject();
+        checked = true;
+    });
+    window.ConvertAndImport(Ramp());
+    QVERIFY(checked);
 }
 
 int main(int argc, char* argv[])
