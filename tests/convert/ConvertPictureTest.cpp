@@ -5,6 +5,7 @@
 #include "ConvertCommand.h"
 #include "PhoneFile.h"
 
+#include "../Sanitizers.h"
 #include "../ScratchFolder.h"
 #include "../imageio/PngWriter.h"
 
@@ -30,14 +31,6 @@
 
 using namespace tamvero;
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TAMVERO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMVERO_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 

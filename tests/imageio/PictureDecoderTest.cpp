@@ -6,14 +6,17 @@
 
 #include "BmpBuilder.h"
 #include "PngWriter.h"
+#include "Sanitizers.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 
 #include "ChildProcess.h"
+#endif
 
 #include <fstream>
 
@@ -421,14 +424,11 @@ struct SizeCase {
 class DeclaredSize : public scratch::ScratchFolderTest,
                      public testing::WithParamInterface<SizeCase> {};
 
+// Not built where an address-space limit means nothing: Windows has none,
+// and AddressSanitizer reserves more address space than any limit allows.
+#if !defined(_WIN32) && !defined(TAMVERO_TEST_ASAN)
 TEST_P(DeclaredSize, TakesNoMemoryByTheDeclaredShape)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
-#ifdef _WIN32
-    GTEST_SKIP() << "no address-space limit on Windows";
-#endif
     const std::string file = std::string(TAMVERO_SIZE_DATA) + "/" + GetParam().file;
     ASSERT_TRUE(std::ifstream(file).good()) << file;
     // The decoders' libraries are mapped before the limit.
@@ -489,5 +489,6 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+#endif
 
 }  // namespace
