@@ -120,35 +120,38 @@ void PictureLoader::Start(const Framing& framing)
     progress_->store(0);
     const int generation = ++generation_;
     // The thread gets copies and shared flags only: nothing of the panel.
-    thread_ =
-        QThread::create([this, reduce = reduce_, framing, cancel = cancel_, progress = progress_] {
-            DecodeControl control;
-            control.cancel = cancel.get();
-            control.progress = [progress](double done) {
-                progress->store(static_cast<int>(done * 1000));
-            };
-            std::optional<ReducedPicture> reduced;
-            QString error;
-            bool wasCancelled = false;
-            try {
-                reduced = reduce(framing, control);
-                wasCancelled = cancel->load();
-            } catch (const tamvero::DecodeCancelled&) {
-                wasCancelled = true;
-            } catch (const std::exception& e) {
-                error = QString::fromStdString(tamvero::FailureText(e, tamvero::Task::ReadPicture));
-            } catch (...) {
-                error =
-                    QString::fromStdString(tamvero::UnknownFailureText(tamvero::Task::ReadPicture));
-            }
-            // Back on the GUI thread; dropped if the loader is gone by then.
-            QMetaObject::invokeMethod(
-                this,
-                [this, reduced = std::move(reduced), error, wasCancelled, framing]() mutable {
-                    Finished(std::move(reduced), error, wasCancelled, framing);
-                },
-                Qt::QueuedConnection);
-        });
+    // The whole picture's verdict, when kept, so that a read for finer
+    // cells need not read the whole picture again for it.
+    const std::optional<bool> drawing = whole_ ? whole_->drawing : std::nullopt;
+    thread_ = QThread::create([this, reduce = reduce_, framing, cancel = cancel_,
+                               progress = progress_, drawing] {
+        DecodeControl control;
+        control.cancel = cancel.get();
+        control.drawing = drawing;
+        control.progress = [progress](double done) {
+            progress->store(static_cast<int>(done * 1000));
+        };
+        std::optional<ReducedPicture> reduced;
+        QString error;
+        bool wasCancelled = false;
+        try {
+            reduced = reduce(framing, control);
+            wasCancelled = cancel->load();
+        } catch (const tamvero::DecodeCancelled&) {
+            wasCancelled = true;
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(tamvero::FailureText(e, tamvero::Task::ReadPicture));
+        } catch (...) {
+            error = QString::fromStdString(tamvero::UnknownFailureText(tamvero::Task::ReadPicture));
+        }
+        // Back on the GUI thread; dropped if the loader is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reduced = std::move(reduced), error, wasCancelled, framing]() mutable {
+                Finished(std::move(reduced), error, wasCancelled, framing);
+            },
+            Qt::QueuedConnection);
+    });
     thread_->start();
     QTimer::singleShot(kMomentMs, this, [this, generation] {
         if (thread_ != nullptr && generation == generation_)

@@ -297,8 +297,10 @@ ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pag
     // Finer cells for a part: the verdict is the whole picture's, so that
     // every crop of it gets the same method.
     if (!reduced.drawing)
-        reduced.drawing =
-            DecodeReduced(fileName, pageWidth, pageHeight, Framing{Fit::Stretch}, control).drawing;
+        reduced.drawing = control.drawing ? control.drawing
+                                          : DecodeReduced(fileName, pageWidth, pageHeight,
+                                                          Framing{Fit::Stretch}, control)
+                                                .drawing;
     return reduced;
 }
 

@@ -48,12 +48,19 @@ struct DecodeControl {
     std::function<void(double)> progress;
     // When set and true, decoding stops between rows with DecodeCancelled.
     const std::atomic<bool>* cancel = nullptr;
+    // The whole picture's verdict (ReducedPicture::drawing) when the caller
+    // already has it (the panel keeps the whole picture's cells): finer
+    // cells for a part take it, and the file is not read again for it.
+    std::optional<bool> drawing;
 };
 
 // Thrown when DecodeControl::cancel was set.
 class DecodeCancelled : public std::runtime_error {
 public:
-    DecodeCancelled() : std::runtime_error("decoding cancelled") {}
+    DecodeCancelled()
+        : std::runtime_error("decoding cancelled")
+    {
+    }
 };
 
 // The file as the intermediate the page needs for `framing` (see

@@ -190,6 +190,42 @@ protected:
     }
 };
 
+using DecodeVerdict = DecodeFailures;
+
+// Finer cells for a part of the picture (a zoom into its flat white
+// corner) carry the whole picture's verdict: read from the whole picture,
+// or taken from the caller who has it, without reading it again.
+TEST_F(DecodeVerdict, FinerCellsCarryTheWholePicturesVerdict)
+{
+    // 1200 x 800: a grey ramp with grain, but its top-left quarter white.
+    const std::string file =
+        Write("photo.png", pngtest::Encode({1200,
+                                            800,
+                                            pngtest::Grey,
+                                            8,
+                                            false,
+                                            [](int x, int y, int) {
+                                                if (x < 600 && y < 400)
+                                                    return 255u;
+                                                return unsigned(40 + x / 8 + (x * 7 + y * 13) % 5);
+                                            },
+                                            {},
+                                            {}}));
+    const Framing corner{Fit::Fill, 800, 300, 200};
+    const ReducedPicture whole = DecodeReduced(file, 112, 64, {Fit::Inside});
+    ASSERT_EQ(whole.drawing, std::optional<bool>(false));
+    const ReducedPicture part = DecodeReduced(file, 112, 64, corner);
+    ASSERT_LT(part.light.size(), whole.light.size() * 16);  // finer cells, for a part only
+    EXPECT_EQ(part.drawing, std::optional<bool>(false));
+    // Every pixel of the part's page is white, yet the page is a photo's.
+    const ScaledPicture page = ScaleReduced(part, 112, 64, corner);
+    EXPECT_EQ(std::count(page.grey.begin(), page.grey.end(), 255), 112 * 64);
+    EXPECT_FALSE(page.drawing);
+    DecodeControl told;
+    told.drawing = true;  // a verdict the caller kept is taken as it is
+    EXPECT_EQ(DecodeReduced(file, 112, 64, corner, told).drawing, std::optional<bool>(true));
+}
+
 TEST_F(DecodeFailures, CutPngIsCutShortWhereverItEnds)
 {
     const Bytes whole = Photo();
