@@ -13,9 +13,8 @@
 // size. A JPEG is then decoded again for that last page by the JPEG decoder
 // alone, its rows recorded, and by plain libjpeg at the same scale (with
 // its own memory manager, no row skipped): every row delivered must be
-// libjpeg's byte for byte (at 1/8 a progressive file with subsampled
-// components excepted, see JpegDecoder.cpp; there block smoothing is off in
-// both). The format libraries are Debian's, without coverage hooks; our
+// libjpeg's byte for byte (at 1/8 with block smoothing off in both, see
+// JpegDecoder.cpp). The format libraries are Debian's, without coverage hooks; our
 // decoders and the reducing sink have them. The seeds: the tiny files in
 // picture-seeds/ (past faults among them, named for what they were) and the
 // JPEG and GIF fixtures in tests/data/codecs/. To fuzz for longer:
@@ -175,13 +174,8 @@ void CompareWithLibjpeg(const std::uint8_t* data, std::size_t size, const Record
     cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     cinfo.scale_num = static_cast<unsigned>(8 / ours.reduction_);
     cinfo.scale_denom = 8;
-    if (cinfo.progressive_mode && ours.reduction_ == 8) {
-        for (int ci = 0; ci < cinfo.num_components; ++ci)
-            if (cinfo.comp_info[ci].h_samp_factor != cinfo.max_h_samp_factor ||
-                cinfo.comp_info[ci].v_samp_factor != cinfo.max_v_samp_factor)
-                return;
-        cinfo.do_block_smoothing = FALSE;
-    }
+    if (cinfo.progressive_mode && ours.reduction_ == 8)
+        cinfo.do_block_smoothing = FALSE;  // as ours, see JpegDecoder.cpp
     jpeg_start_decompress(&cinfo);
     if (static_cast<int>(cinfo.output_width) != ours.width_ ||
         cinfo.output_components != ours.channels_ || cinfo.output_height != ours.rows_.size()) {

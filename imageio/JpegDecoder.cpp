@@ -1,6 +1,6 @@
 // JPEG through libjpeg-turbo, reduced by 8/M while it is decoded (the DCT's
 // own scaling), rows straight to the sink. At 1/8 a progressive file is
-// decoded from its DC scans alone, and after the last row the page wants
+// decoded from its DC scans alone (but for a subsampled chroma), and after the last row the page wants
 // the decode stops; either way the rest of the file is still walked to its
 // end marker, so a cut file fails at every size. A progressive file's
 // coefficients are kept only for the rows the page wants (CoefficientStore),
@@ -119,12 +119,15 @@ public:
     // Starts inside the first scan's entropy-coded data (a DC scan: they
     // come first), `pending` being the bytes already read from the file up
     // to `offset`.
+    // The AC scans of the components `acKept` names (their selectors) are
+    // kept too.
     ScanFilter(DecodeInput& input, std::uint64_t offset, std::span<const JOCTET> pending,
-               std::unique_ptr<Progression> progression = nullptr)
+               std::unique_ptr<Progression> progression = nullptr, std::vector<int> acKept = {})
         : input_(input),
           offset_(offset),
           raw_(kChunkBytes),
-          progression_(std::move(progression))
+          progression_(std::move(progression)),
+          acKept_(std::move(acKept))
     {
         std::copy(pending.begin(), pending.end(), raw_.begin());
         end_ = pending.size();
@@ -255,7 +258,9 @@ private:
             input_.Damaged();
         if (marker_ == 0xDA && segment.size() > 4) {
             const std::size_t spectralStart = 5 + 2 * std::size_t{segment[4]};
-            if (spectralStart < segment.size() && segment[spectralStart] > 0) {
+            const bool kept = segment[4] == 1 && std::find(acKept_.begin(), acKept_.end(),
+                                                           int{segment[5]}) != acKept_.end();
+            if (spectralStart < segment.size() && segment[spectralStart] > 0 && !kept) {
                 state_ = State::DroppedData;
                 return;
             }
@@ -277,6 +282,7 @@ private:
     std::uint64_t offset_;  // of the file's first byte not yet in raw_
     std::vector<JOCTET> raw_;
     std::unique_ptr<Progression> progression_;  // the scans' headers checked, when set
+    std::vector<int> acKept_;
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     State state_ = State::KeptData;
@@ -646,6 +652,17 @@ void Release(BlockArray& a)
     a.written = false;
 }
 
+// The pixels a block of the component becomes across, by libjpeg's scaled
+// inverse DCT.
+int ScaledSize(const jpeg_component_info& component)
+{
+#if JPEG_LIB_VERSION >= 70
+    return component.DCT_h_scaled_size;
+#else
+    return component.DCT_scaled_size;
+#endif
+}
+
 jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean preZero, JDIMENSION blocksPerRow,
                                JDIMENSION rows, JDIMENSION maxAccess)
 {
@@ -664,7 +681,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean preZero, JDIMEN
     a.rows = rows;
     a.maxAccess = maxAccess;
     a.preZero = preZero;
-    a.dcOnly = d.dcOnly;
+    a.dcOnly = d.dcOnly && ScaledSize(component) == 1;
     if (d.wantedFirst < d.wantedEnd) {
         // Picture row y lies in block row y * v / (8 * vmax) of the component.
         const auto v = static_cast<std::uint64_t>(component.v_samp_factor);
@@ -944,21 +961,23 @@ void ReadToEndWithoutDecoding(Decoder& d)
         d.input->CutShort();
 }
 
-// Progressive at 1/8: the DC scans only (see ScanFilter). A component
+// Progressive at 1/8: the DC scans only (see ScanFilter), of a component
 // libjpeg reduces to one pixel a block (all of a 4:4:4 or grey file, the
-// luma of a subsampled one) has a 1x1 inverse DCT, which reads the DC
-// alone: its bytes are the full decode's. A subsampled chroma is scaled up
-// by a 2x2 (or larger) inverse DCT that also reads low AC terms; without
-// them each of its blocks is flat. Keeping those terms would mean keeping
-// the AC scans' coefficients, or what is not zero in them, for the whole
-// picture; a flat block of an eighth-size preview differs from the full
-// decode by a few levels at colour edges (the tests state how many).
+// luma of a subsampled one): its 1x1 inverse DCT reads the DC alone, so its
+// bytes are the full decode's. libjpeg scales a chroma of a 4:2:0 file to
+// 2x2 pixels a block, by an inverse DCT that reads AC terms of every
+// frequency: its AC scans are decoded (and its coefficients kept, see
+// CoefficientStore), so it too is libjpeg's own 1/8.
 void DecodeDcScans(Decoder& d, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
+    std::vector<int> acKept;
+    for (int ci = 0; ci < cinfo.num_components; ++ci)
+        if (ScaledSize(cinfo.comp_info[ci]) > 1)
+            acKept.push_back(cinfo.comp_info[ci].component_id);
     d.filter = std::make_unique<ScanFilter>(
         *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer),
-        std::make_unique<Progression>(cinfo));
+        std::make_unique<Progression>(cinfo), std::move(acKept));
     d.source.bytes_in_buffer = 0;
     // Block smoothing would make up AC terms from the neighbours' DC where
     // the AC scans were left out, and libjpeg-turbo then lets it move the DC

@@ -289,16 +289,12 @@ private:
 
 // --- JPEG ---------------------------------------------------------------
 
-// How far a progressive 4:2:0 file at 1/8 may be from djpeg's full decode.
-// There only the DC scans are decoded (the decoder's comment says why), and
-// libjpeg scales such a chroma up by a 2 x 2 inverse DCT that also reads low
-// AC terms: without them the chroma is flat over each 16 x 16 square. The
-// luma is exact. Measured: 27 on Pattern's blue checker; on the bench photos
-// (bench/photos/*.jpg made progressive with cjpeg -quality 90), 13 to 78,
-// the most at saturated colour edges (a red lip on skin, a ladybird), and 0
-// for 4:2:2 and 4:4:0, whose chroma libjpeg upsamples from a 1 x 1 DCT. The
-// bound is for Pattern, with room for another build of the library.
-constexpr int kEighthChromaTolerance = 32;
+// How far a progressive file at 1/8 may be from djpeg's 1/8 where libjpeg
+// smooths a subsampled chroma whose last bits never came: the decoder's
+// block smoothing is off at 1/8 (it would move the DC of a luma whose AC
+// scans are passed over). Measured 2 on Pattern; 0 for every other file,
+// 4:2:0 too (its chroma's AC scans are decoded at 1/8).
+constexpr int kUnrefinedChromaTolerance = 2;
 
 struct JpegCase {
     const char* name;
@@ -354,9 +350,8 @@ TEST_P(JpegScaled, MatchesDjpegAtEveryScale)
     }
 }
 
-// At 1/8 a progressive file is decoded from its DC scans alone: djpeg's
-// full decode for a 4:4:4, 4:2:2 or grey file, and for 4:2:0 within
-// kEighthChromaTolerance, or exact where its chroma has no AC terms.
+// At 1/8 a progressive file is decoded from its DC scans alone (a 4:2:0
+// chroma from its AC scans too): djpeg's own 1/8, whatever the sampling.
 class JpegProgressive : public JpegScaled {};
 
 TEST_P(JpegProgressive, EighthFromItsDcScans)
@@ -456,8 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegScaled,
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegProgressive,
-    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3,
-                             kEighthChromaTolerance},
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
                     JpegCase{"Progressive420FlatChroma", "-progressive -sample 2x2", 3, 0, true},
                     JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
                     JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
@@ -514,13 +508,12 @@ TEST_P(JpegProgressiveBand, IsDjpegsAtEveryScale)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegProgressiveBand,
-    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3,
-                             kEighthChromaTolerance},
+    testing::Values(JpegCase{"Progressive420", "-progressive -sample 2x2", 3},
                     JpegCase{"Progressive444", "-progressive -sample 1x1", 3},
                     JpegCase{"ProgressiveGrey", "-progressive -grayscale", 1},
                     JpegCase{"Progressive422Restarts", "-progressive -sample 2x1 -restart 1", 3},
-                    JpegCase{"ArithmeticProgressive420", "-arithmetic -progressive -sample 2x2", 3,
-                             kEighthChromaTolerance}),
+                    JpegCase{"ArithmeticProgressive420", "-arithmetic -progressive -sample 2x2",
+                             3}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // Scan scripts (cjpeg -scans) that leave the last bits of some AC terms
@@ -676,7 +669,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "0: 0 0 0 0;\n0: 1 5 0 2;\n0: 6 63 0 0;\n0: 1 5 2 1;\n"},
         ScanScriptCase{"Colour420NeverRefined", "-sample 2x2", 3,
                        "0 1 2: 0 0 0 1;\n0: 1 63 0 1;\n1: 1 63 0 1;\n2: 1 63 0 1;\n",
-                       kEighthChromaTolerance},
+                       kUnrefinedChromaTolerance},
         ScanScriptCase{"Colour440LumaNeverRefined", "-sample 1x2", 3,
                        "0 1 2: 0 0 0 0;\n0: 1 63 0 2;\n1: 1 63 0 0;\n2: 1 63 0 0;\n"
                        "0: 1 63 2 1;\n"},
@@ -694,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanScriptCase{"Colour420ScansRepeated", "-sample 2x2", 3,
                        "0 1 2: 0 0 0 0;\n0: 1 9 0 0;\n0: 10 63 0 1;\n1: 1 63 0 0;\n"
                        "2: 1 63 0 0;\n0: 10 63 1 0;\n",
-                       kEighthChromaTolerance, "0 1 0 3 2 1 4 3 5 0 1"},
+                       0, "0 1 0 3 2 1 4 3 5 0 1"},
         ScanScriptCase{"GreyLastCoefficientSentAThousandTimes", "-grayscale", 1,
                        "0: 0 0 0 0;\n0: 1 62 0 0;\n0: 63 63 0 0;\n", 0, "0 1 2*1000"},
         // Arithmetic coding: a refinement also reads the coefficients below
@@ -1314,7 +1307,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FixtureCase{"ProgressiveJpeg", "progressive.jpg", DecodeJpeg, 1, "progressive.ppm"},
         FixtureCase{"ProgressiveJpegEighth", "progressive.jpg", DecodeJpeg, 8,
-                    "progressive-eighth.ppm", kEighthChromaTolerance},
+                    "progressive-eighth.ppm"},
         // Its successive approximation never refined: libjpeg smooths the
         // blocks and reads one row of blocks past what it asked the store for.
         FixtureCase{"UnrefinedJpeg", "unrefined.jpg", DecodeJpeg, 1, "unrefined.pgm"},
