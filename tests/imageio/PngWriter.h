@@ -1,12 +1,14 @@
 #pragma once
 // A small PNG writer for the tests, on zlib alone (not libpng, which the
 // decoder under test uses): any colour type and bit depth, plain or Adam7
-// interlaced, filter type 0, so that every layout a file may have can be
-// written with known pixels.
+// interlaced, with any of the five row filters, so that every layout a file
+// may have can be written with known pixels.
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -54,7 +56,43 @@ struct Picture {
     std::function<unsigned(int x, int y, int channel)> sample;
     Bytes palette;
     Bytes transparency;
+    // The row filter: 0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, or
+    // kEachFilter for filter y % 5 on row y of each pass.
+    int filter = 0;
 };
+
+inline constexpr int kEachFilter = 5;
+
+inline std::uint8_t PaethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// One row's bytes filtered by `filter` against the row above (`previous`,
+// all zero for a pass's first row), `step` bytes a pixel (at least 1).
+inline Bytes FilterRow(int filter, const Bytes& row, const Bytes& previous, std::size_t step)
+{
+    Bytes out(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int a = i >= step ? row[i - step] : 0;
+        const int b = previous[i];
+        const int c = i >= step ? previous[i - step] : 0;
+        int predicted = 0;
+        switch (filter) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: predicted = PaethPredictor(a, b, c); break;
+        default: break;
+        }
+        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    }
+    return out;
+}
 
 inline int Channels(ColourType c)
 {
@@ -68,15 +106,18 @@ inline int Channels(ColourType c)
     return 1;
 }
 
-// The filtered (filter 0) rows of the sub-image of columns x0, x0+dx, ...
-// and rows y0, y0+dy, ...
-inline void AppendRows(const Picture& p, int x0, int dx, int y0, int dy, Bytes& raw)
+// The filtered rows of the sub-image of columns x0, x0+dx, ... and rows
+// y0, y0+dy, ...
+inline void AppendRows(const Picture& p, int x0, int dx, int y0, int dy, Bytes& out)
 {
     const int channels = Channels(p.colour);
-    for (int y = y0; y < p.height; y += dy) {
+    const std::size_t step = std::max<std::size_t>(1, std::size_t(channels * p.depth / 8));
+    Bytes previous;
+    int index = 0;
+    for (int y = y0; y < p.height; y += dy, ++index) {
         if (x0 >= p.width)
             return;
-        raw.push_back(0);
+        Bytes raw;
         std::uint32_t bits = 0;
         int held = 0;
         for (int x = x0; x < p.width; x += dx)
@@ -97,6 +138,13 @@ inline void AppendRows(const Picture& p, int x0, int dx, int y0, int dy, Bytes& 
             }
         if (held > 0)
             raw.push_back(static_cast<std::uint8_t>(bits << (8 - held)));
+        if (previous.empty())
+            previous.assign(raw.size(), 0);
+        const int filter = p.filter == kEachFilter ? index % 5 : p.filter;
+        out.push_back(static_cast<std::uint8_t>(filter));
+        const Bytes filtered = FilterRow(filter, raw, previous, step);
+        out.insert(out.end(), filtered.begin(), filtered.end());
+        previous = raw;
     }
 }
 

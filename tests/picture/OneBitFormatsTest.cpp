@@ -6,6 +6,7 @@
 #include "OneBitFormats.h"
 
 #include "../ScratchFolder.h"
+#include "../imageio/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -344,5 +345,82 @@ TEST_F(OneBitFileTest, ReadsByExtensionAndNamesTheFile)
     }
     EXPECT_THROW(tamvero::ReadOneBitPicture("x.jpg"), tamvero::PictureError);
 }
+
+// PNGs of every colour type through every row filter, plain and
+// interlaced, written by the tests' own zlib writer: the exact reader
+// unfilters each row (a fault in one filter moves the bytes of every row
+// after it) and takes as black exactly the opaque pixels whose colour is
+// 0, 0, 0. The pattern: black where (3x + 5y) mod 7 < 3, other pixels
+// colours from 1 to 254 that differ from pixel to pixel and sample to
+// sample; where there is alpha, every fourth diagonal half transparent.
+struct OneBitPngCase {
+    const char* name;
+    pngtest::ColourType colour;
+    int depth;
+};
+
+bool PatternBlack(int x, int y) { return (3 * x + 5 * y) % 7 < 3; }
+bool PatternOpaque(int x, int y) { return (x + y) % 4 != 0; }
+
+class OneBitPngFilters : public testing::TestWithParam<std::tuple<OneBitPngCase, int, bool>> {};
+
+TEST_P(OneBitPngFilters, ReadEachPixelExactly)
+{
+    const auto [c, filter, interlaced] = GetParam();
+    const int width = 13, height = 7;
+    const bool alpha = c.colour == pngtest::GreyAlpha || c.colour == pngtest::Rgba;
+    const unsigned full = c.depth == 16 ? 65535u : (1u << c.depth) - 1u;
+    pngtest::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour = c.colour;
+    picture.depth = c.depth;
+    picture.interlaced = interlaced;
+    picture.filter = filter;
+    const int channels = pngtest::Channels(c.colour);
+    picture.sample = [&, colour = c.colour](int x, int y, int channel) -> unsigned {
+        if (alpha && channel == channels - 1)
+            return PatternOpaque(x, y) ? full : full / 2;
+        if (colour == pngtest::Palette)  // index 0 black, the others colours
+            return PatternBlack(x, y) ? 0u : 1u + unsigned(x + y) % 3u;
+        if (PatternBlack(x, y))
+            return 0u;
+        if (full == 1)
+            return 1u;
+        const unsigned v = 1u + unsigned(x * 37 + y * 91 + channel * 53) % 254u;
+        return full == 255 ? v : v * 257u;
+    };
+    if (c.colour == pngtest::Palette)
+        picture.palette = {0, 0, 0, 255, 0, 0, 0, 9, 0, 40, 40, 40};
+    const tamvero::OneBitPicture decoded =
+        tamvero::DecodeOneBit(OneBitFormat::Png, pngtest::Encode(picture), "x.png");
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            expected.push_back(PatternBlack(x, y) && (!alpha || PatternOpaque(x, y)) ? 1 : 0);
+    EXPECT_EQ(decoded.black, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, OneBitPngFilters,
+    testing::Combine(testing::Values(OneBitPngCase{"Grey1", pngtest::Grey, 1},
+                                     OneBitPngCase{"Grey8", pngtest::Grey, 8},
+                                     OneBitPngCase{"Grey16", pngtest::Grey, 16},
+                                     OneBitPngCase{"GreyAlpha8", pngtest::GreyAlpha, 8},
+                                     OneBitPngCase{"GreyAlpha16", pngtest::GreyAlpha, 16},
+                                     OneBitPngCase{"Rgb8", pngtest::Rgb, 8},
+                                     OneBitPngCase{"Rgba8", pngtest::Rgba, 8},
+                                     OneBitPngCase{"Palette2", pngtest::Palette, 2},
+                                     OneBitPngCase{"Palette8", pngtest::Palette, 8}),
+                     testing::Values(0, 1, 2, 3, 4, pngtest::kEachFilter), testing::Bool()),
+    [](const auto& param) {
+        const int filter = std::get<1>(param.param);
+        return std::string(std::get<0>(param.param).name) + "_" +
+               (filter == pngtest::kEachFilter ? std::string("EachFilter")
+                                               : "Filter" + std::to_string(filter)) +
+               (std::get<2>(param.param) ? "_Adam7" : "");
+    });
 
 }  // namespace
