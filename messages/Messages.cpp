@@ -100,6 +100,8 @@ constexpr SystemErrorText kSystemErrorTexts[] = {
      "NAME is on a read-only file system"},
     {platform::ErrorClass::CrossDevice, "A file cannot be moved to another file system",
      "NAME was not saved: the new file could not be moved across file systems"},
+    {platform::ErrorClass::NotOpenForWriting, "The file is not open for writing",
+     "NAME is not open for writing"},
 };
 
 }  // namespace

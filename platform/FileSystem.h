@@ -40,7 +40,8 @@ enum class ErrorClass {
     DeviceName,    // Windows: CON, NUL, COM1, ... name devices, never files
     IsFolder,      // a folder where a file was meant
     ReadOnlyFileSystem,
-    CrossDevice,  // a rename between two file systems
+    CrossDevice,        // a rename between two file systems
+    NotOpenForWriting,  // /dev/fd/N of a descriptor closed, or open for reading only
     Other
 };
 ErrorClass ClassOf(int number);

@@ -33,6 +33,7 @@ ErrorClass ClassOf(int number)
     case EISDIR: return ErrorClass::IsFolder;
     case EROFS: return ErrorClass::ReadOnlyFileSystem;
     case EXDEV: return ErrorClass::CrossDevice;
+    case EBADF: return ErrorClass::NotOpenForWriting;
     case EMFILE:
     case ENFILE: return ErrorClass::TooManyOpenFiles;
     case ENOSPC:

@@ -190,14 +190,19 @@ std::optional<int> DescriptorNamed(std::string path)
                 plain.find_first_not_of("0123456789", folder.size()) == std::string::npos)
                 number = std::stol(plain.substr(folder.size()));
         if (number) {
-            // Only where the name really leads to that open file.
+            // Only where the name really leads to that open file. A descriptor
+            // that is closed, or open for reading only, cannot take the bytes.
             const int fd = static_cast<int>(*number);
             struct stat opened {};
             struct stat named {};
-            if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-                SameFile(opened, named))
-                return fd;
-            return std::nullopt;
+            if (::fstat(fd, &opened) != 0)
+                Fail(errno);  // EBADF
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (::stat(path.c_str(), &named) != 0 || !SameFile(opened, named))
+                return std::nullopt;
+            if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+                Fail(EBADF);
+            return fd;
         }
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))

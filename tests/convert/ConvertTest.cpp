@@ -961,6 +961,14 @@ TEST_F(ConvertTest, FailedSavesSayWhatHappened)
     failure(Path("socket.scr"), Path("socket.scr") + " is a socket");
     ::close(listener);
 
+    // Descriptors that cannot take the bytes: none open, one open for reading.
+    failure("/dev/fd/250", "/dev/fd/250 is not open for writing");
+    const int reading = ::open(Path("expected.scr").c_str(), O_RDONLY);
+    const std::string readOnly = "/proc/self/fd/" + std::to_string(reading);
+    failure(readOnly, readOnly + " is not open for writing");
+    ::close(reading);
+    EXPECT_EQ(ReadAll(Path("expected.scr")), picture);
+
     std::string why;
     const fs::path disk = dir_ / "disk";
     if (!MountTmpfs(disk, "size=64k,nr_inodes=8,mode=0755", why))

@@ -111,6 +111,7 @@ TEST(IoErrorMessage, SystemErrorsBecomeTheEditorsMessages)
              {EROFS, "The file system is read-only"},
              {EISDIR, "The file is a folder"},
              {EXDEV, "A file cannot be moved to another file system"},
+             {EBADF, "The file is not open for writing"},
              {ETXTBSY, "File access denied"},
              {EMFILE, "Too many open files"},
              {ENFILE, "Too many open files"},
