@@ -12,6 +12,11 @@
 #include "WindowDriver.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -202,6 +207,8 @@ private slots:
     void windowFitsTheScreen();
     void panelKeepsOffThePage_data();
     void panelKeepsOffThePage();
+    void closingWithUnsavedWorkAsks();
+    void operatorTakesTheTypedCode();
 
 private:
     // Shows a fresh main window as the program's start does.
@@ -423,6 +430,113 @@ void WindowManagerTest::panelKeepsOffThePage()
     });
     window.ConvertAndImport(Ramp());
     QVERIFY(checked);
+}
+
+namespace {
+
+// Until the window manager has made `widget`'s window the active one.
+bool WaitUntilActive(QWidget* widget)
+{
+    return QTest::qWaitFor(
+        [widget] {
+            return widget->isActiveWindow() && WindowIds(QStringLiteral("_NET_ACTIVE_WINDOW")) ==
+                                                   QList<WId>{widget->window()->winId()};
+        },
+        5000);
+}
+
+// The main window managed and active. A window mapped while openbox is
+// still starting (it names itself on the root before it takes the windows
+// over) stays unmanaged: shown again, it is managed.
+bool Managed(TForm1& window)
+{
+    const auto listed = [&window] { return Stacking().contains(window.winId()); };
+    if (!QTest::qWaitFor(listed, 2000)) {
+        window.hide();
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitFor(listed, 5000))
+            return false;
+    }
+    return WaitUntilActive(&window);
+}
+
+// A widget's centre in the screen's pixels, where xdotool clicks.
+QPoint ScreenCentre(const QWidget* widget)
+{
+    return (QPointF(widget->mapToGlobal(widget->rect().center())) * widget->devicePixelRatioF())
+        .toPoint();
+}
+
+}  // namespace
+
+// Alt+F4, as openbox binds it, brings the close question over unsaved
+// drawing; Escape keeps the window, Discard closes it.
+void WindowManagerTest::closingWithUnsavedWorkAsks()
+{
+    TForm1& window = Start();
+    QVERIFY(Managed(window));
+    Click(Find(window, QStringLiteral("pic")), {12, 12});
+    QVERIFY(!window.ChangedPages().empty());
+
+    for (const char* answer : {"Escape", "Discard"}) {
+        QString text;
+        bool answered = false;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            [&] { QVERIFY2(WaitUntilActive(box), "the question does not take the keys"); }();
+            if (QLatin1String(answer) == QLatin1String("Escape"))
+                RunXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            else
+                ClickAt(ScreenCentre(box->button(QMessageBox::Discard)));
+            answered = true;
+        });
+        QVERIFY(WaitUntilActive(&window));
+        RunXdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QVERIFY2(QTest::qWaitFor([&] { return answered; }, 10000), "no question came");
+        QCOMPARE(text, QStringLiteral("Save the changes to “Открытка” before closing?"));
+        if (QLatin1String(answer) == QLatin1String("Escape")) {
+            QVERIFY(
+                QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+            QVERIFY(window.isVisible());
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+        }
+    }
+}
+
+// The operator's code typed as a user types it, "250", Tab, "01", Enter,
+// is the code the NOL holds.
+void WindowManagerTest::operatorTakesTheTypedCode()
+{
+    TForm1& window = Start();
+    QVERIFY(Managed(window));
+    ClickTab(window, 1);
+    const QString path = folder_.filePath(QStringLiteral("typed.nol"));
+    bool typed = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModalWidget([&](QWidget* widget) {
+            if (widget->objectName() != QStringLiteral("NetworkCodeDialog"))
+                return false;
+            [&] { QVERIFY2(WaitUntilActive(widget), "the dialog does not take the keys"); }();
+            RunXdotool({QStringLiteral("type"), QStringLiteral("250")});
+            RunXdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+            RunXdotool({QStringLiteral("type"), QStringLiteral("01")});
+            RunXdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            typed = true;
+            return true;
+        });
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ChooseMenu(window, QStringLiteral("File1"), QStringLiteral("Export1"));
+    QVERIFY(QTest::qWaitFor([&] { return typed && QFile::exists(path); }, 10000));
+    const QByteArray nol = ReadAll(path);
+    QVERIFY(nol.startsWith(QByteArray("NOL\0\1\0", 6)));
+    // MCC and MNC, 16 bits each, low byte first: 250 = 0xFA.
+    QCOMPARE(nol.mid(6, 4), QByteArray("\xFA\0\1\0", 4));
 }
 
 int main(int argc, char* argv[])
