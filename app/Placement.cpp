@@ -1,6 +1,7 @@
 #include "Placement.h"
 
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::optional<PlacementPlan> BesideMovedWindow(const QRect& screen, const QRect&
 }  // namespace
 
 PlacementPlan PlanPlacement(const QRect& screen, const QRect& window, const QRect& page,
-                            const std::vector<QSize>& sizes, QSize smallest)
+                            const std::vector<QSize>& sizes, QSize smallest, int scrollBar)
 {
     for (std::size_t i = 0; i < sizes.size(); ++i)
         if (const std::optional<QRect> at = BesideAtFullSize(screen, window, sizes[i]))
@@ -73,19 +74,25 @@ PlacementPlan PlanPlacement(const QRect& screen, const QRect& window, const QRec
         QRect(QPoint(screen.left(), clear.bottom() + 1), screen.bottomRight()),
         QRect(screen.topLeft(), QPoint(screen.right(), clear.top() - 1)),
     };
-    // The best part holds the most of the dialog clear of the page; where
+    // The best part shows the most of the dialog clear of the page; where
     // none holds even the smallest dialog, the one where it hides the least
     // of the page.
     PlacementPlan best{QRect(screen.topLeft(), smallest), std::nullopt, 0};
     bool found = false;
     bool bestClear = false;
-    long long bestScore = 0;
+    double bestScore = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i)
         for (const QRect& part : parts) {
             const bool clearOfPage =
                 part.width() >= smallest.width() && part.height() >= smallest.height();
-            const QSize shown =
-                sizes[i].boundedTo(part.size()).expandedTo(smallest).boundedTo(screen.size());
+            QSize shown = sizes[i].boundedTo(part.size());
+            // Cut one way, the controls scroll that way: their bar takes
+            // room the other way, where the part has it.
+            if (shown.height() < sizes[i].height())
+                shown.setWidth(std::min(sizes[i].width() + scrollBar, part.width()));
+            if (shown.width() < sizes[i].width())
+                shown.setHeight(std::min(sizes[i].height() + scrollBar, part.height()));
+            shown = shown.expandedTo(smallest).boundedTo(screen.size());
             // Beside the page, centred on the window along the part.
             QPoint at;
             if (part.left() > page.right() || part.right() < page.left()) {
@@ -101,9 +108,13 @@ PlacementPlan PlanPlacement(const QRect& screen, const QRect& window, const QRec
             at.setY(std::clamp(at.y(), screen.top(), screen.bottom() + 1 - shown.height()));
             const QRect placed(at, shown);
             const QRect hidden = placed & page;
-            const long long score = clearOfPage
-                                        ? static_cast<long long>(shown.width()) * shown.height()
-                                        : -static_cast<long long>(hidden.width()) * hidden.height();
+            // Clear of the page: the share of the dialog shown, so that a
+            // layout shown whole wins over a larger one cut.
+            const QSize kept = shown.boundedTo(sizes[i]);
+            const double score =
+                clearOfPage ? static_cast<double>(kept.width()) * kept.height() /
+                                  (static_cast<double>(sizes[i].width()) * sizes[i].height())
+                            : -static_cast<double>(hidden.width()) * hidden.height();
             const bool better = !found || (clearOfPage && !bestClear) ||
                                 (clearOfPage == bestClear && score > bestScore);
             if (!better)
@@ -145,8 +156,9 @@ void PlaceBeside(QWidget& dialog, QWidget& window, const QWidget* page,
         fold(true);
         sizes.push_back(dialog.sizeHint() + frameAllowance);
     }
-    const PlacementPlan plan = PlanPlacement(available, frame, pageOnScreen, sizes,
-                                             dialog.minimumSizeHint() + frameAllowance);
+    const PlacementPlan plan = PlanPlacement(
+        available, frame, pageOnScreen, sizes, dialog.minimumSizeHint() + frameAllowance,
+        dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &dialog));
     if (fold)
         fold(plan.layout == 1);
     if (plan.window)

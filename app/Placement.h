@@ -23,11 +23,13 @@ struct PlacementPlan {
 //   1. beside the window (right, left, below, above) at full size;
 //   2. else beside it at full size once the window has moved over, where the
 //      screen holds both;
-//   3. else at full size or smaller (its controls scroll), no smaller than
-//      `smallest`, in the largest part of the screen that the page leaves
-//      free, over the rest of the window.
+//   3. else at full size or smaller (its controls scroll, their bar
+//      `scrollBar` wide), no smaller than `smallest`, in the part of the
+//      screen right of, left of, below or above the page that shows the most
+//      of it, over the rest of the window; where no part holds even the
+//      smallest dialog, where it hides the least of the page.
 PlacementPlan PlanPlacement(const QRect& screen, const QRect& window, const QRect& page,
-                            const std::vector<QSize>& sizes, QSize smallest);
+                            const std::vector<QSize>& sizes, QSize smallest, int scrollBar = 0);
 
 // Moves (and where it must, resizes) `dialog` beside `window` by
 // PlanPlacement; `page` is the part of the window the dialog must not hide
