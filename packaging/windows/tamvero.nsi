@@ -55,7 +55,8 @@ Var AllUsers
 
 ; Asks for an administrator's rights when the all-users scope needs them
 ; and this process has none: the same program again, elevated, with the
-; same parameters; this one then ends with its exit code.
+; same parameters (NSIS keeps /D= and _?= out of them, so they are given
+; again in $2); this one then ends.
 !macro ElevateIfNeeded UN
 Function ${UN}ElevateIfNeeded
   UserInfo::GetAccountType
@@ -64,10 +65,11 @@ Function ${UN}ElevateIfNeeded
     Return
   ${EndIf}
   ${GetParameters} $1
-  ExecShellWait "runas" "$EXEPATH" "$1"
+  ClearErrors
+  ExecShellWait "runas" "$EXEPATH" "$1 $2"
   ${If} ${Errors}
     MessageBox MB_ICONSTOP "Administrator rights are needed to change the install for all users." /SD IDOK
-    SetErrorLevel 5
+    SetErrorLevel 5 ; ERROR_ACCESS_DENIED
   ${EndIf}
   Quit
 FunctionEnd
@@ -106,6 +108,10 @@ Function .onInit
     StrCpy $AllUsers 0
   ${EndIf}
   ${If} $AllUsers == 1
+    StrCpy $2 "/AllUsers"
+    ${If} $3 == 1
+      StrCpy $2 "/AllUsers /D=$INSTDIR"
+    ${EndIf}
     Call ElevateIfNeeded
     SetShellVarContext all
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -178,6 +184,7 @@ Function un.onInit
   ReadINIStr $0 "$INSTDIR\${SCOPE_FILE}" "Install" "Scope"
   ${If} $0 == "AllUsers"
     StrCpy $AllUsers 1
+    StrCpy $2 "_?=$INSTDIR"
     Call un.ElevateIfNeeded
     SetShellVarContext all
   ${Else}

@@ -723,8 +723,7 @@ TEST_P(JpegProgression, OneVerdictAtEveryScale)
           Path("scans.txt").string() + " -outfile " + jpeg.string() + " " +
           Path("source.pnm").string());
     scratch::WriteRaw(jpeg, ReorderScans(scratch::ReadRaw(jpeg), c.order));
-    const int djpeg =
-        std::system(("djpeg -outfile /dev/null " + jpeg.string() + " 2>/dev/null").c_str());
+    const int djpeg = toolresults::Run("djpeg -outfile /dev/null " + jpeg.string());
     ASSERT_EQ(djpeg, c.consistent ? 0 : 2 << 8) << "djpeg's own verdict";
     const std::string expected =
         c.consistent ? "no error"

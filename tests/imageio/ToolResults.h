@@ -134,23 +134,27 @@ inline bool HaveTool(const std::string& tool)
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Runs a tool's command line (or takes its kept results); fails the test
-// when it fails or when no result was kept for it.
-inline void Shell(const std::string& command)
+// Runs a tool's command line (or takes its kept results) and gives its
+// status as std::system does; fails the test when no result was kept.
+inline int Run(const std::string& command)
 {
     const Command normalised = Normalised(command);
     const auto inputs = Existing(normalised);
     if (const auto kept = KeptResults()) {
-        const fs::path results = *kept / Key(normalised, inputs) / "files";
-        ASSERT_TRUE(fs::is_directory(results))
-            << "no kept result of `" << normalised.text << "` for these inputs in " << *kept
-            << " (a Linux run of this test with TAMVERO_TOOL_RESULTS_KEEP keeps them)";
-        for (const auto& entry : fs::directory_iterator(results))
+        const fs::path results = *kept / Key(normalised, inputs);
+        if (!fs::is_directory(results / "files")) {
+            ADD_FAILURE()
+                << "no kept result of `" << normalised.text << "` for these inputs in " << *kept
+                << " (a Linux run of this test with TAMVERO_TOOL_RESULTS_KEEP keeps them)";
+            return -1;
+        }
+        for (const auto& entry : fs::directory_iterator(results / "files"))
             fs::copy_file(entry.path(), ScratchFolder() / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
-        return;
+        const scratch::Bytes status = scratch::ReadRaw(results / "status.txt");
+        return std::stoi(std::string(status.begin(), status.end()));
     }
-    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+    const int status = std::system((command + " 2>/dev/null").c_str());
     if (const auto keep = KeepInto()) {
         const fs::path results = *keep / Key(normalised, inputs);
         fs::remove_all(results);
@@ -162,7 +166,13 @@ inline void Shell(const std::string& command)
         }
         const std::string text = normalised.text + "\n";
         scratch::WriteRaw(results / "command.txt", scratch::Bytes(text.begin(), text.end()));
+        const std::string number = std::to_string(status);
+        scratch::WriteRaw(results / "status.txt", scratch::Bytes(number.begin(), number.end()));
     }
+    return status;
 }
+
+// Runs a command that must succeed.
+inline void Shell(const std::string& command) { ASSERT_EQ(Run(command), 0) << command; }
 
 }  // namespace toolresults
