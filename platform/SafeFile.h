@@ -48,12 +48,50 @@
 // SIGPIPE, so that a reader that leaves is EPIPE and not the end of the
 // program.
 //
-// What was measured against each fault (the tests in tests/platform/):
+// What happens at each fault, as measured (tests/platform/ and
+// tests/convert/):
 //   file-size limit below the new length   EFBIG before any byte; old file whole
 //   full disk (a full tmpfs)                ENOSPC; old file whole, nothing left
+//   full disk where nothing can reserve     in place the part past the old end
+//     (ext3, bindfs, FUSE)                  goes first: ENOSPC, old file whole
+//   no fallocate at all (ext3, FUSE)        "cannot reserve", never EBADF
+//   FAT through FUSE (fchmod: ENOSYS)       by rename when the new file's fixed
+//                                           mode is the old one's
 //   other save renames over it, any call    starts again; its bytes are kept
+//   two saves in place of one file          the second waits for the first
+//                                           (flock on the file): one whole file
 //   bind-mounted file                       rename refused (EBUSY): in place
 //   append-only folder                      in place; no file left behind
+//   new file in an append-only folder,      the file is emptied and stays (the
+//     write fails                           folder keeps names): SaveCondition
+//                                           EmptyFileLeft says so
+//   no free inode                           an existing file in place; a new
+//                                           one: SaveCondition NoFreeInodes
+//   rename across file systems (EXDEV)      an existing file in place; a new
+//                                           one fails, nothing left
+//   folder, read-only file system           EISDIR, EROFS; nothing changed
+//   socket                                  SaveCondition TargetIsSocket
+//   FIFO without a reader                   ENXIO at once, never a wait
+//   /dev/fd/N closed or read-only           EBADF; nothing opened
+//   close fails, before the rename          the error; old file whole
+//   close fails after the fsync             ignored: the bytes are on the disk
+//   fsync of the file fails                 the error; by rename the old file
+//                                           whole, in place the new bytes may
+//                                           not be on the disk
+//   fsync of the folder fails               ignored: it comes after the rename,
+//                                           when the name holds the whole new
+//                                           file; a power cut may still bring
+//                                           back the whole old one, never a
+//                                           mix, and "failed" would be untrue
+//   file capability (security.capability)   cleared by the first write, then
+//                                           given again; kept where the saver
+//                                           may set one (CAP_SETFCAP), else
+//                                           lost, by either way
+//   leftover temporary of mode 0200         locked through a write-only open
+//                                           and removed by its owner
+//   leftover temporary of mode 0000         stays: it cannot be opened to be
+//                                           locked, and so may be a running
+//                                           save's
 //   kill at any system call                 old or new file whole; a named
 //                                           leftover only where noted above
 
