@@ -146,7 +146,8 @@ TEST(WithFullStop, AddsOneAfterACharacterAboveTheFullStop)
 // library's what(), which is written for programmers.
 TEST(FailureText, WordsWhatTheCommandWasDoing)
 {
-    const std::exception_ptr cases[] = {
+    constexpr std::size_t kCases = 6;
+    const std::exception_ptr cases[kCases] = {
         std::make_exception_ptr(Error(Fault::CannotOpenFile, "/tmp/a.bmp")),
         std::make_exception_ptr(platform::SystemError(kDiskFull)),
         std::make_exception_ptr(std::bad_alloc()),
@@ -156,7 +157,7 @@ TEST(FailureText, WordsWhatTheCommandWasDoing)
     };
     const struct {
         Task task;
-        const char* texts[std::size(cases)];
+        const char* texts[kCases];
     } rows[] = {
         {Task::Save,
          {"Cannot open file /tmp/a.bmp", "Disk full", "Not enough memory to save the file",
