@@ -619,6 +619,16 @@ TEST_F(ConvertPicture, AModuleNotToTrustIsRefusedWithItsReason)
          },
          "writable by others", true},
     };
+    const auto fake = [](const char* built) {
+        return [built](const fs::path& m) {
+            fs::copy_file(built, m);
+            fs::permissions(m, fs::perms(0755));
+        };
+    };
+    cases.push_back({"another version", fake(TAMVERO_FAKE_MODULE_1),
+                     "not the decoders of this version of Tamvero"});
+    cases.push_back({"another table", fake(TAMVERO_FAKE_MODULE_2),
+                     "not the decoders of this version of Tamvero"});
     if (::geteuid() == 0)
         cases.push_back({"foreign owner",
                          [&](const fs::path& m) {
@@ -649,6 +659,27 @@ TEST_F(ConvertPicture, AModuleNotToTrustIsRefusedWithItsReason)
                   "Cannot read picture " + jpeg + ": the picture decoders cannot be loaded (" +
                       (c.ofFolder ? folder.string() : module.string()) + ": " + c.reason + ")\n");
     }
+}
+
+// A decoder of the module that runs out of memory (kDecodeNoMemory) is the
+// program's out-of-memory failure, not a damaged file.
+TEST_F(ConvertPicture, ADecoderOutOfMemorySaysSo)
+{
+    const fs::path folder = dir_ / "bin";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path program = folder / "tamvero-convert";
+    fs::copy_file(TAMVERO_CONVERT_EXE, program);
+    fs::copy_file(TAMVERO_FAKE_MODULE_3, folder / "libtamvero-decoders.so");
+    fs::permissions(folder / "libtamvero-decoders.so", fs::perms(0755));
+    const std::string jpeg =
+        Save(Filled(30, 20, QColor(20, 20, 20), QImage::Format_RGB888), "dark.jpg");
+    const auto [status, output] = RunCommand("'" + program.string() + "' screen '" + jpeg + "' '" +
+                                             Path("out.scr") + "' 2>&1");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output, "tamvero-convert: Not enough memory to convert the picture.\n");
+    EXPECT_FALSE(fs::exists(Path("out.scr")));
 }
 #endif
 

@@ -819,6 +819,21 @@ TEST(ExifOrientation, ReadsTheTagInBothByteOrdersAndNothingElse)
     EXPECT_EQ(OrientationFromExif(farDirectory), std::nullopt);
 }
 
+// The segment's end as the bound: an orientation entry whose last byte is
+// the segment's last (no next-directory offset after it) is read; one byte
+// less and there is no entry.
+TEST(ExifOrientation, AnEntryEndingWithTheSegmentIsRead)
+{
+    const std::size_t entryEnd = 6 + 8 + 2 + 12 + 12;  // prefix, header, count, two entries
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little);
+        const Bytes segment = ExifSegment(6, little);
+        ASSERT_EQ(segment.size(), entryEnd + 4);
+        EXPECT_EQ(OrientationFromExif(std::span(segment.data(), entryEnd)), Orientation::Rotate90);
+        EXPECT_EQ(OrientationFromExif(std::span(segment.data(), entryEnd - 1)), std::nullopt);
+    }
+}
+
 class JpegOrientation : public CodecTest {};
 
 // The tag reaches the sink with the stored size; the pixels stay as stored.
@@ -941,6 +956,24 @@ INSTANTIATE_TEST_SUITE_P(
                     GifCase{"TwoFrames", "-colors 16 \\( +clone -negate \\) -loop 0"},
                     GifCase{"TwoColours", "-monochrome"}),
     [](const testing::TestParamInfo<GifCase>& param) { return param.param.name; });
+
+// A first frame larger than its logical screen (ImageMagick's
+// `convert -size 3x2 xc:red -fill blue -draw "point 0,0" -repage 2x2+1+1`,
+// which writes a 3 x 2 screen and the 3 x 2 frame at 1, 1): the canvas grows
+// to 4 x 3 to hold it, white where the frame is not.
+TEST_F(CodecTest, GifFrameBeyondItsScreenGrowsTheCanvas)
+{
+    const fs::path file = fs::path(TAMVERO_CODEC_DATA) / "frame-beyond-screen.gif";
+    const CollectingSink sink = DecodeFile(file, DecodeGif);
+    ASSERT_EQ(sink.image.width, 4);
+    ASSERT_EQ(sink.image.height, 3);
+    using Rgb = std::array<int, 3>;
+    const Rgb w{255, 255, 255}, r{255, 0, 0}, b{0, 0, 255};
+    std::vector<int> expected;
+    for (const Rgb& pixel : {w, w, w, w, w, b, r, r, w, r, r, r})
+        expected.insert(expected.end(), pixel.begin(), pixel.end());
+    EXPECT_EQ(std::vector<int>(sink.image.bytes.begin(), sink.image.bytes.end()), expected);
+}
 
 TEST_F(CodecTest, GifFailures) { ExpectNotAPicture(DecodeGif); }
 
