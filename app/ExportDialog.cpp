@@ -146,6 +146,7 @@ std::optional<tamvero::NetworkCode> ExportDialog::NetworkCode()
     dialog.setObjectName(QStringLiteral("NetworkCodeDialog"));
     dialog.setWindowTitle(QStringLiteral("Operator"));
     auto* layout = new QFormLayout(&dialog);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // grows with the hint's words
     const tamvero::NetworkCode offered = network_.value_or(tamvero::NetworkCode{});
     auto* mcc = new DigitsEdit(QStringLiteral("Mcc"), 3, offered.mcc, &dialog);
     auto* mnc = new DigitsEdit(QStringLiteral("Mnc"), 2, offered.mnc, &dialog);
@@ -156,7 +157,6 @@ std::optional<tamvero::NetworkCode> ExportDialog::NetworkCode()
     const QString hint = QStringLiteral("The MCC has 3 digits, the MNC 2 (250 and 01, say).");
     auto* help = new QLabel(hint, &dialog);
     help->setObjectName(QStringLiteral("NetworkCodeHint"));
-    help->setWordWrap(true);
     layout->addRow(help);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addRow(buttons);
