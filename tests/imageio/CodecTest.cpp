@@ -459,6 +459,28 @@ INSTANTIATE_TEST_SUITE_P(
                     JpegCase{"Progressive440", "-progressive -sample 1x2", 3}),
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
+// ImageMagick's plasma (fixed seed), where a chroma flat over each MCU was
+// up to 20 levels from libjpeg's own 1/8 on most bytes: every sampling is
+// djpeg's at 1/8.
+TEST_F(CodecTest, PlasmaAtAnEighthIsDjpegsForEverySampling)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("convert"))
+        GTEST_SKIP() << "cjpeg, djpeg or ImageMagick is not installed";
+    const fs::path source = Path("plasma.ppm");
+    Shell("convert -size 1600x1200 -seed 7 plasma:fractal " + source.string());
+    for (const char* sampling : {"2x2", "2x1", "1x2", "1x1"}) {
+        SCOPED_TRACE(sampling);
+        const fs::path jpeg = Path(std::string("plasma-") + sampling + ".jpg");
+        const fs::path reference = Path(std::string("plasma-") + sampling + ".ppm");
+        Shell(std::string("cjpeg -quality 90 -progressive -sample ") + sampling + " -outfile " +
+              jpeg.string() + " " + source.string());
+        Shell("djpeg -scale 1/8 -pnm -outfile " + reference.string() + " " + jpeg.string());
+        const CollectingSink sink = DecodeFile(jpeg, DecodeJpeg, 8);
+        ASSERT_EQ(sink.reduction, 8);
+        ExpectSame(sink.image, ReadPnm(reference));
+    }
+}
+
 // A progressive file tall enough that a band of rows in its middle leaves
 // most rows of blocks out of the coefficients kept: the band is still
 // djpeg's at every scale (at 1/8 within the case's tolerance), after every
