@@ -319,7 +319,7 @@ void ClipboardDropTest::failedDropChangesNothing()
         box->button(QMessageBox::Ok)->click();
     });
     QVERIFY(DropFiles(*window, {path}));
-    QTRY_COMPARE(shown, message.arg(path));
+    QTRY_COMPARE(shown, message.arg(QDir::toNativeSeparators(path)));
     QCOMPARE(window->ActiveKind(), DocumentKind::Screen);
     QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), BlackPixels(before));
     CompareViews(*window, 2);

@@ -557,7 +557,7 @@ void CommandsTest::failingSaveShowsTheErrorBox()
                 text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
             QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix) &&
                          QDir::isAbsolutePath(named) &&
-                         named.endsWith(QStringLiteral("/no-such-folder/screen")),
+                         named.endsWith(QDir::toNativeSeparators("/no-such-folder/screen")),
                      qPrintable(text));
             QCOMPARE(box->icon(), QMessageBox::Critical);
             QCOMPARE(box->standardButtons(), QMessageBox::Ok);

@@ -267,7 +267,8 @@ void FormatsTest::brokenFileChangesNothing()
     const PhoneDocument before = window->Document(DocumentKind::Screen);
     const QString path = Path(name);
     WriteAll(path, bytes);
-    QCOMPARE(RunFileCommand(*window, QStringLiteral("OpenPhoneFile1"), path), message.arg(path));
+    QCOMPARE(RunFileCommand(*window, QStringLiteral("OpenPhoneFile1"), path),
+             message.arg(QDir::toNativeSeparators(path)));
     QCOMPARE(window->ActiveKind(), DocumentKind::Screen);
     QCOMPARE(BlackPixels(window->Document(DocumentKind::Screen)), BlackPixels(before));
     CompareViews(*window, 2);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QDir>
 #include <QtTest>
 
 using tamvero::DocumentKind;
@@ -240,10 +241,11 @@ void HistoryTest::refusedOrDismissedOpenChangesNothing()
     const QString text = folder_->filePath("notes.txt");
     WriteAll(text, QByteArray(263, '\0'));  // a picture message's length, not its header
     QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", text),
-             text + " is not a picture message, operator logo, screen or menu file.");
+             QDir::toNativeSeparators(text) +
+                 " is not a picture message, operator logo, screen or menu file.");
     const QString missing = folder_->filePath("missing");
     QCOMPARE(RunFileCommand(*window, "OpenPhoneFile1", missing),
-             "Cannot open file " + missing + ".");
+             "Cannot open file " + QDir::toNativeSeparators(missing) + ".");
 
     WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     ChooseMenu(*window, "File1", "OpenPhoneFile1");

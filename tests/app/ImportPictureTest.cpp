@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QDir>
 #include <QtTest>
 
 #include <functional>
@@ -688,7 +689,7 @@ void ImportPictureTest::unreadableFileShowsWhy()
         panel->reject();
     });
     QVERIFY(!panelShown);  // with a picture in it
-    QCOMPARE(error, QString(message).replace(QLatin1Char('@'), path));
+    QCOMPARE(error, QString(message).replace(QLatin1Char('@'), QDir::toNativeSeparators(path)));
     // the panel closed and is gone
     QVERIFY(window_->findChildren<ConvertPictureDialog*>().isEmpty());
     QVERIFY(QApplication::activeModalWidget() == nullptr);

@@ -247,7 +247,8 @@ void ImportTest::failedImportChangesNothing()
     const QString path = folder_->filePath(name);
     if (!file.isNull())
         WriteAll(path, file);
-    QCOMPARE(Import(*window, path), message.contains("%1") ? message.arg(path) : message);
+    QCOMPARE(Import(*window, path),
+             message.contains("%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
     QCOMPARE(BlackPixels(window->Document(kind)), before);
     CompareViews(*window, page);
 }
