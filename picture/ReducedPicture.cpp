@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace tamvero {
 
@@ -582,14 +584,30 @@ bool CellsLookLikeDrawing(const std::vector<float>& light)
 {
     if (light.empty())
         return true;
-    std::vector<float> sorted = light;
-    std::sort(sorted.begin(), sorted.end());
+    // Equal values side by side: the cells' bit patterns (light is never
+    // negative or NaN, so equal patterns are equal values) sorted by two
+    // passes of 16 bits, linear in the cells where a comparison sort of the
+    // whole picture's cells took longer than Floyd-Steinberg's page.
+    std::vector<std::uint32_t> bits(light.size()), other(light.size());
+    for (std::size_t i = 0; i < light.size(); ++i)
+        std::memcpy(&bits[i], &light[i], sizeof(float));
+    for (const int shift : {0, 16}) {
+        std::vector<std::size_t> start(1u << 16, 0);
+        for (const std::uint32_t b : bits)
+            ++start[(b >> shift) & 0xFFFFu];
+        std::size_t at = 0;
+        for (std::size_t& s : start)
+            at += std::exchange(s, at);
+        for (const std::uint32_t b : bits)
+            other[start[(b >> shift) & 0xFFFFu]++] = b;
+        bits.swap(other);
+    }
     // The cells in the few most frequent exact values.
     constexpr std::size_t kFlatValues = 4;
     std::vector<std::size_t> runs;
-    for (std::size_t i = 0; i < sorted.size();) {
+    for (std::size_t i = 0; i < bits.size();) {
         std::size_t j = i;
-        while (j < sorted.size() && sorted[j] == sorted[i])
+        while (j < bits.size() && bits[j] == bits[i])
             ++j;
         runs.push_back(j - i);
         i = j;
