@@ -9,12 +9,16 @@
 
 #include "ScratchFolder.h"
 #include "ToolResults.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -902,6 +906,52 @@ TEST_F(CodecTest, CmykJpegAsImageMagickReadsIt)
     const Image reference = ReadPnm(Path("reference.ppm"));
     ASSERT_EQ(sink.image.bytes.size(), reference.bytes.size());
     EXPECT_LE(MaxDifference(sink.image, reference), 1);
+}
+
+// A receiver that takes every row at full size and keeps nothing.
+class NothingKept : public RowSink {
+public:
+    void Begin(const PictureInfo&, int) override {}
+    void Row(int, const std::uint8_t*) override {}
+    void Pixels(int, int, int, int, const std::uint8_t*) override {}
+};
+
+// A progressive JPEG whose frame header says 30000 x 20000 in three
+// components none of them subsampled (600 megapixels, within the limit;
+// the rest of the file a 64 x 48 picture's): every row wanted at full size would keep 28 million
+// blocks of coefficients, 3.6 GB, past the store's 2 GiB. It is refused as
+// too large before any of that is allocated (in a child whose address space
+// is limited to what it had plus 64 MB).
+TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+    const std::string file =
+        (fs::path(TAMVERO_CODEC_DATA) / "progressive-30000x20000.jpg").string();
+    const std::string result = childtest::InChild(
+        [&]() -> std::string {
+            std::ifstream statm("/proc/self/statm");
+            std::uint64_t pages = 0;
+            statm >> pages;
+            const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+            const rlimit r{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &r) != 0)
+                return "setrlimit failed";
+            try {
+                const DecodeControl none;
+                FileDecodeInput input(file, none);
+                NothingKept sink;
+                DecodeJpeg(input, sink);
+            } catch (const PictureError& e) {
+                return e.fault() == Fault::PictureTooLarge ? "too large" : e.what();
+            } catch (const std::bad_alloc&) {
+                return "out of memory";
+            }
+            return "decoded";
+        },
+        60);
+    EXPECT_EQ(result, "too large");
 }
 
 TEST_F(CodecTest, JpegFailures)
