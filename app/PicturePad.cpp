@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
@@ -169,6 +170,10 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event)
     }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != view_->window())
+        return false;
+    // On a screen too small for the window its client area scrolls: the
+    // scroll bars bring the page into view from under the panel.
+    if (qobject_cast<QScrollBar*>(widget) != nullptr)
         return false;
     if (widget != view_) {
         // The rest of the window waits for the panel; a shortcut too.

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -207,6 +208,7 @@ private slots:
     void windowFitsTheScreen();
     void panelKeepsOffThePage_data();
     void panelKeepsOffThePage();
+    void pageScrollsFromUnderThePanel();
     void closingWithUnsavedWorkAsks();
     void operatorTakesTheTypedCode();
 
@@ -537,6 +539,37 @@ void WindowManagerTest::operatorTakesTheTypedCode()
     QVERIFY(nol.startsWith(QByteArray("NOL\0\1\0", 6)));
     // MCC and MNC, 16 bits each, low byte first: 250 = 0xFA.
     QCOMPARE(nol.mid(6, 4), QByteArray("\xFA\0\1\0", 4));
+}
+
+// Where the window scrolls, its scroll bars work while the panel is up (the
+// rest of the window waits), so the part of the page under the panel can be
+// brought out.
+void WindowManagerTest::pageScrollsFromUnderThePanel()
+{
+    TForm1& window = Start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QList<QScrollBar*> bars = window.findChildren<QScrollBar*>();
+    QScrollBar* down = nullptr;
+    for (QScrollBar* bar : bars)
+        if (bar->orientation() == Qt::Vertical && bar->isVisible())
+            down = bar;
+    if (down == nullptr)
+        QSKIP("the window fits this screen without scrolling");
+    ClickTab(window, 3);
+    bool checked = false;
+    WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        const int before = down->value();
+        // A click on an arrow at the bar's end scrolls a step that way.
+        const bool up = before > down->minimum();
+        Click(down, QPoint(down->width() / 2, up ? 2 : down->height() - 3));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return up ? down->value() < before : down->value() > before; }, 2000));
+        panel->reject();
+        checked = true;
+    });
+    window.ConvertAndImport(Ramp());
+    QVERIFY(checked);
 }
 
 int main(int argc, char* argv[])
