@@ -36,6 +36,11 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // the machine's memory.
 constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
+// At 1/8 a 4:2:0 chroma is decoded from its AC scans too when its
+// coefficients take at most this much (a picture of about 130 megapixels),
+// else from its DC alone (see DecodeDcScans).
+constexpr std::uint64_t kEighthChromaBytes = 128ull << 20;
+
 enum class Failure { None, CutShort, Damaged, NotJpeg, Thrown };
 
 // What libjpeg checks of a progressive scan's header before it decodes the
@@ -348,6 +353,7 @@ struct Decoder {
     std::vector<std::unique_ptr<BlockArray>> arrays;
     int wantedFirst = 0, wantedEnd = 0;  // output rows the sink wants
     bool dcOnly = false;                 // at 1/8, with the AC scans passed over
+    bool eighthChromaAc = false;         // but a chroma's, scaled to 2x2 (DecodeDcScans)
     int reduction = 1;
     // libjpeg's own virtual arrays, for a file the store does not fit.
     jvirt_barray_ptr (*requestLibjpegArray)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION,
@@ -681,7 +687,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int, boolean preZero, JDIMEN
     a.rows = rows;
     a.maxAccess = maxAccess;
     a.preZero = preZero;
-    a.dcOnly = d.dcOnly && ScaledSize(component) == 1;
+    a.dcOnly = d.dcOnly && (ScaledSize(component) == 1 || !d.eighthChromaAc);
     if (d.wantedFirst < d.wantedEnd) {
         // Picture row y lies in block row y * v / (8 * vmax) of the component.
         const auto v = static_cast<std::uint64_t>(component.v_samp_factor);
@@ -967,14 +973,28 @@ void ReadToEndWithoutDecoding(Decoder& d)
 // bytes are the full decode's. libjpeg scales a chroma of a 4:2:0 file to
 // 2x2 pixels a block, by an inverse DCT that reads AC terms of every
 // frequency: its AC scans are decoded (and its coefficients kept, see
-// CoefficientStore), so it too is libjpeg's own 1/8.
-void DecodeDcScans(Decoder& d, RowSink& sink)
+// CoefficientStore), so it too is libjpeg's own 1/8, up to
+// kEighthChromaBytes of them. Past that (a preview must not take a
+// gigabyte at 1000 megapixels) it is decoded from its DC alone, each of its
+// blocks flat: differing from libjpeg's 1/8 where a chroma changes within
+// 16 x 16 pixels, by up to 21 levels on a plasma picture (the tests hold
+// both ways to that).
+void DecodeDcScans(Decoder& d, RowSink& sink, std::uint64_t maxChromaBytes)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     std::vector<int> acKept;
-    for (int ci = 0; ci < cinfo.num_components; ++ci)
-        if (ScaledSize(cinfo.comp_info[ci]) > 1)
-            acKept.push_back(cinfo.comp_info[ci].component_id);
+    std::uint64_t chromaBytes = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+        const jpeg_component_info& component = cinfo.comp_info[ci];
+        if (ScaledSize(component) > 1) {
+            acKept.push_back(component.component_id);
+            chromaBytes += std::uint64_t{component.width_in_blocks} * component.height_in_blocks *
+                           sizeof(JBLOCK);
+        }
+    }
+    d.eighthChromaAc = chromaBytes <= maxChromaBytes;
+    if (!d.eighthChromaAc)
+        acKept.clear();
     d.filter = std::make_unique<ScanFilter>(
         *d.input, d.offset, std::span(d.source.next_input_byte, d.source.bytes_in_buffer),
         std::make_unique<Progression>(cinfo), std::move(acKept));
@@ -1044,6 +1064,11 @@ std::optional<Orientation> OrientationFromExif(std::span<const std::uint8_t> seg
 
 void DecodeJpeg(DecodeInput& input, RowSink& sink)
 {
+    DecodeJpegWithin(input, sink, kEighthChromaBytes);
+}
+
+void DecodeJpegWithin(DecodeInput& input, RowSink& sink, std::uint64_t eighthChromaBytes)
+{
     const auto decoder = Open(input);
     Decoder& d = *decoder;
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -1063,7 +1088,7 @@ void DecodeJpeg(DecodeInput& input, RowSink& sink)
     d.dcOnly = cinfo.progressive_mode && reduction == 8;
     UseCoefficientStore(d, sink, reduction);
     if (cinfo.progressive_mode && reduction == 8) {
-        DecodeDcScans(d, sink);
+        DecodeDcScans(d, sink, eighthChromaBytes);
         return;
     }
     Guarded(d, [&] { jpeg_start_decompress(&cinfo); });

@@ -464,24 +464,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<JpegCase>& param) { return param.param.name; });
 
 // ImageMagick's plasma (fixed seed), where a chroma flat over each MCU was
-// up to 20 levels from libjpeg's own 1/8 on most bytes: every sampling is
-// djpeg's at 1/8.
+// up to 21 levels from libjpeg's own 1/8 on most bytes: every sampling is
+// djpeg's at 1/8. Past the decoder's memory bound for a 4:2:0 chroma (here
+// given as 0) that chroma is decoded from its DC alone: the luma and the
+// other samplings are still djpeg's, and 4:2:0 within kFlatChromaTolerance.
+struct PlasmaSampling {
+    const char* sampling;
+    int flatTolerance;  // from djpeg's 1/8 with a flat chroma
+};
+
+// Measured 21 on this plasma (the 1600 x 1200 picture), with room
+// for another build of the library; a saturated colour edge may give more
+// (13 to 78 on bench/photos made progressive).
+constexpr int kFlatChromaTolerance = 24;
+
 TEST_F(CodecTest, PlasmaAtAnEighthIsDjpegsForEverySampling)
 {
     if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("convert"))
         GTEST_SKIP() << "cjpeg, djpeg or ImageMagick is not installed";
     const fs::path source = Path("plasma.ppm");
     Shell("convert -size 1600x1200 -seed 7 plasma:fractal " + source.string());
-    for (const char* sampling : {"2x2", "2x1", "1x2", "1x1"}) {
-        SCOPED_TRACE(sampling);
-        const fs::path jpeg = Path(std::string("plasma-") + sampling + ".jpg");
-        const fs::path reference = Path(std::string("plasma-") + sampling + ".ppm");
-        Shell(std::string("cjpeg -quality 90 -progressive -sample ") + sampling + " -outfile " +
+    for (const PlasmaSampling c :
+         {PlasmaSampling{"2x2", kFlatChromaTolerance}, PlasmaSampling{"2x1", 0},
+          PlasmaSampling{"1x2", 0}, PlasmaSampling{"1x1", 0}}) {
+        SCOPED_TRACE(c.sampling);
+        const fs::path jpeg = Path(std::string("plasma-") + c.sampling + ".jpg");
+        const fs::path reference = Path(std::string("plasma-") + c.sampling + ".ppm");
+        Shell(std::string("cjpeg -quality 90 -progressive -sample ") + c.sampling + " -outfile " +
               jpeg.string() + " " + source.string());
         Shell("djpeg -scale 1/8 -pnm -outfile " + reference.string() + " " + jpeg.string());
+        const Image expected = ReadPnm(reference);
         const CollectingSink sink = DecodeFile(jpeg, DecodeJpeg, 8);
         ASSERT_EQ(sink.reduction, 8);
-        ExpectSame(sink.image, ReadPnm(reference));
+        ExpectSame(sink.image, expected);
+
+        const DecodeControl none;
+        FileDecodeInput input(jpeg.string(), none);
+        CollectingSink flat(8);
+        DecodeJpegWithin(input, flat, 0);
+        ASSERT_EQ(flat.image.bytes.size(), expected.bytes.size());
+        const int worst = MaxDifference(flat.image, expected);
+        EXPECT_LE(worst, c.flatTolerance);
+        if (c.flatTolerance > 0) {
+            EXPECT_GT(worst, 0) << "the chroma was not decoded from its DC alone";
+        }
     }
 }
 
