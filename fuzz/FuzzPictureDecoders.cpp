@@ -164,7 +164,9 @@ void CompareWithLibjpeg(const std::uint8_t* data, std::size_t size, const Record
     if (setjmp(plain.jump) != 0)
         return;
     jpeg_create_decompress(&plain.cinfo);
-    // Its own arrays hold every coefficient: a bound for the fuzzer's memory.
+    // Its own arrays hold every coefficient: a bound for the fuzzer's memory
+    // (about 85 megapixels), below the size where ours decodes a 4:2:0
+    // chroma at 1/8 from its DC alone (130), so the rows compared are equal.
     plain.cinfo.mem->max_memory_to_use = 256L << 20;
     jpeg_mem_src(&plain.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&plain.cinfo, TRUE);
