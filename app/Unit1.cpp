@@ -840,6 +840,9 @@ bool TForm1::CommitUnsavedWork(bool mayAsk)
         } catch (const std::exception&) {
         }
     }
+    // The quit that ends the session closes the window: no question then,
+    // which no one could answer, unless something changes meanwhile.
+    discardedAt_ = HistoryPlaces();
     return true;
 }
 

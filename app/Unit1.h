@@ -192,8 +192,9 @@ private:
     std::optional<ExportDialog> exportDialog_;       // Export: one for all pages
     // The file each page last came from or went to; empty for none.
     std::array<QString, 4> pageFiles_;
-    // Each history's place when the user chose Discard at the session's end:
-    // a close that follows it, with nothing changed since, asks nothing more.
+    // Each history's place when the session's end was answered with Discard,
+    // or passed without a question: the close that follows it (Qt's quit
+    // closes the windows), with nothing changed since, asks nothing more.
     std::optional<std::array<int, 4>> discardedAt_;
 
     Toolbox* toolbox_ = nullptr;

@@ -131,6 +131,7 @@ private slots:
     void saveErrorNamesTheFile();
     void sessionEndAsks();
     void sessionEndWithoutQuestions();
+    void sessionEndCancelledThenDrawn();
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
@@ -570,6 +571,30 @@ void SavingTest::sessionEndWithoutQuestions()
     QVERIFY(!shown);
     QCOMPARE(ReadAll(Path("screen")), ExpectedFile(DocumentKind::Screen, {{1, 1}, {2, 2}}, 19));
     QCOMPARE(window->ChangedPages(), std::vector<DocumentKind>{DocumentKind::Menu});
+
+    // The close that follows (Qt's quit closes the windows as the session
+    // ends) asks no question no one could answer.
+    Question question;
+    WhenCloseQuestion(QMessageBox::Cancel, &question);
+    CloseWindow(*window, CloseBy::WindowManager);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!question.asked);
+    QVERIFY(!shown);
+}
+
+// A session's end that was cancelled, then more drawing: closing asks.
+void SavingTest::sessionEndCancelledThenDrawn()
+{
+    const auto window = StartWindow();
+    Draw(*window, 2, {1, 1});
+    QGuiApplicationPrivate::instance()->commitData();  // nothing asked, nothing kept
+    window->activateWindow();
+    Draw(*window, 2, {2, 2});
+    Question question;
+    WhenCloseQuestion(QMessageBox::Discard, &question);
+    CloseWindow(*window, CloseBy::WindowManager);
+    QVERIFY(question.asked);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(SavingTest)
