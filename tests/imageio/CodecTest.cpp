@@ -9,11 +9,15 @@
 
 #include "ScratchFolder.h"
 #include "ToolResults.h"
+#ifndef _WIN32
 #include "ChildProcess.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -955,6 +959,23 @@ TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
 #endif
     const std::string file =
         (fs::path(TAMVERO_CODEC_DATA) / "progressive-30000x20000.jpg").string();
+    const auto decode = [&]() -> std::string {
+        try {
+            const DecodeControl none;
+            FileDecodeInput input(file, none);
+            NothingKept sink;
+            DecodeJpeg(input, sink);
+        } catch (const PictureError& e) {
+            return e.fault() == Fault::PictureTooLarge ? "too large" : e.what();
+        } catch (const std::bad_alloc&) {
+            return "out of memory";
+        }
+        return "decoded";
+    };
+#ifdef _WIN32
+    // No address-space limit for a process here: the verdict alone.
+    const std::string result = decode();
+#else
     const std::string result = childtest::InChild(
         [&]() -> std::string {
             std::ifstream statm("/proc/self/statm");
@@ -964,19 +985,10 @@ TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
             const rlimit r{limit, limit};
             if (::setrlimit(RLIMIT_AS, &r) != 0)
                 return "setrlimit failed";
-            try {
-                const DecodeControl none;
-                FileDecodeInput input(file, none);
-                NothingKept sink;
-                DecodeJpeg(input, sink);
-            } catch (const PictureError& e) {
-                return e.fault() == Fault::PictureTooLarge ? "too large" : e.what();
-            } catch (const std::bad_alloc&) {
-                return "out of memory";
-            }
-            return "decoded";
+            return decode();
         },
         60);
+#endif
     EXPECT_EQ(result, "too large");
 }
 
