@@ -110,6 +110,10 @@ public:
     bool WantsRow(int y) const override { return sink_.WantsRow(y); }
     std::pair<int, int> WantedSpan(int height) const override { return sink_.WantedSpan(height); }
     void Row(int y, const std::uint8_t* pixels) override { sink_.Row(y, pixels); }
+    void SameRows(int begin, int end, const std::uint8_t* row) override
+    {
+        sink_.SameRows(begin, end, row);
+    }
     void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override
     {
         sink_.Pixels(y, x, step, count, pixels);

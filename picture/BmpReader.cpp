@@ -810,11 +810,17 @@ private:
             White(columns);
         }
         const auto [begin, end] = span_;
-        for (int r = std::min(current_ - 1, end - 1); r > std::max(y, begin - 1); --r) {
-            current_ = r;
-            Start();
-            if (wanted_)
-                White(columns);
+        const int top = std::max(y + 1, begin);  // the rows between, [top, bottom)
+        const int bottom = std::min(current_, end);
+        if (top < bottom && columns <= kPiece) {
+            sink_.SameRows(top, bottom, WhitePixels());
+        } else {
+            for (int r = bottom - 1; r >= top; --r) {
+                current_ = r;
+                Start();
+                if (wanted_)
+                    White(columns);
+            }
         }
         current_ = y;
         Start();

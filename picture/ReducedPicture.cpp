@@ -550,6 +550,37 @@ void ReducingSink::Pixels(int y, int x, int step, int count, const std::uint8_t*
     arrived_ += static_cast<std::uint64_t>(count);
 }
 
+void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, deliveredHeight_);
+    // One row's light in each cell it falls into (its part across), then
+    // added for each run of rows that share a row of cells, times their
+    // number: the work is per run of rows, not per row.
+    std::vector<std::pair<std::size_t, double>> across;
+    bool summed = false;
+    for (std::int64_t y = begin; y < end;) {
+        const std::int64_t at = rows_.Part(y);
+        const std::int64_t next = std::min<std::int64_t>(rows_.RunEnd(y), end);
+        if (at >= 0) {
+            if (!summed) {
+                std::vector<double> parts(sums_.size(), 0.0);
+                AddPixels(info_.format, parts.data(), columns_, 0, 1, deliveredWidth_, row);
+                for (std::size_t c = 0; c < parts.size(); ++c)
+                    if (parts[c] != 0.0)
+                        across.emplace_back(c, parts[c]);
+                summed = true;
+            }
+            const auto count = static_cast<double>(next - y);
+            for (const auto& [c, light] : across)
+                sums_[static_cast<std::size_t>(at) + c] += light * count;
+            arrived_ +=
+                static_cast<std::uint64_t>(next - y) * static_cast<std::uint64_t>(deliveredWidth_);
+        }
+        y = next;
+    }
+}
+
 bool ReducingSink::Complete() const { return arrived_ == expected_; }
 
 ReducedPicture ReducingSink::Take()

@@ -152,6 +152,7 @@ public:
     std::pair<int, int> WantedSpan(int height) const override;
     void Row(int y, const std::uint8_t* pixels) override;
     void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override;
+    void SameRows(int begin, int end, const std::uint8_t* row) override;
 
     // Whether every pixel of the wanted rows has arrived, each once.
     bool Complete() const;

@@ -71,6 +71,16 @@ public:
 
     // `count` pixels of row y, at columns x, x + step, x + 2 * step, ...
     virtual void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) = 0;
+
+    // Rows begin .. end - 1, each all the pixels of `row`: a picture's
+    // empty rows (run-length rows never set are white), which a receiver
+    // may add up at once rather than a row at a time.
+    virtual void SameRows(int begin, int end, const std::uint8_t* row)
+    {
+        for (int y = begin; y < end; ++y)
+            if (WantsRow(y))
+                Row(y, row);
+    }
 };
 
 // The rows from the first wanted one to the last, [begin, end) of a picture

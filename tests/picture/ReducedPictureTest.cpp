@@ -22,8 +22,8 @@ constexpr int a = 10, b = 20, c = 30, d = 40, e = 50, f = 60;
 struct OrientationCase {
     const char* name;
     Orientation orientation;
-    int width, height;          // as seen
-    std::vector<int> upright;   // as seen, row by row
+    int width, height;         // as seen
+    std::vector<int> upright;  // as seen, row by row
 };
 
 class Orientations : public testing::TestWithParam<OrientationCase> {};
@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Exif, Orientations,
     testing::Values(
         OrientationCase{"Normal", Orientation::Normal, 3, 2, {a, b, c, d, e, f}},
-        OrientationCase{"MirrorHorizontal", Orientation::MirrorHorizontal, 3, 2, {c, b, a, f, e, d}},
+        OrientationCase{
+            "MirrorHorizontal", Orientation::MirrorHorizontal, 3, 2, {c, b, a, f, e, d}},
         OrientationCase{"Rotate180", Orientation::Rotate180, 3, 2, {f, e, d, c, b, a}},
         OrientationCase{"MirrorVertical", Orientation::MirrorVertical, 3, 2, {d, e, f, a, b, c}},
         OrientationCase{"Transpose", Orientation::Transpose, 2, 3, {a, d, b, e, c, f}},
@@ -74,8 +75,8 @@ TEST(ReducingSink, DecodedSmallerAndTurned)
 
 TEST(ReducingSink, InterlacedPassesGiveTheSameAsWholeRows)
 {
-    const PixelBuffer picture =
-        synthetic::Grey(13, 11, [](int x, int y) { return static_cast<std::uint8_t>(x * 19 + y * 7); });
+    const PixelBuffer picture = synthetic::Grey(
+        13, 11, [](int x, int y) { return static_cast<std::uint8_t>(x * 19 + y * 7); });
     const Framing framing{Fit::Stretch};
     ReducingSink sink(5, 4, framing);
     sink.Begin({13, 11, PixelFormat::Grey, Orientation::Normal}, 1);
@@ -92,13 +93,53 @@ TEST(ReducingSink, InterlacedPassesGiveTheSameAsWholeRows)
               Greys(ScaleToArea(picture, 5, 4, Fit::Stretch)));
 }
 
+// Runs of one row repeated (a run-length BMP's empty rows) added at once
+// give the cells that the rows one by one give, in every orientation, for
+// a run inside the picture, at its edges, and through the unkept part of a
+// zoomed-in grid.
+TEST(ReducingSink, SameRowsAtOnceAsOneByOne)
+{
+    const int width = 37, height = 53;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<std::uint8_t>(i * 29 % 251);
+    for (const Framing framing :
+         {Framing{Fit::Stretch}, Framing{Fit::Actual}, Framing{Fit::Fill, 400, 3, -2}}) {
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(o);
+            const PictureInfo info{width, height, PixelFormat::Rgb, static_cast<Orientation>(o)};
+            ReducingSink once(9, 7, framing), each(9, 7, framing);
+            once.Begin(info, 1);
+            each.Begin(info, 1);
+            const std::vector<std::uint8_t> other(row.size(), 90);
+            for (int y = 0; y < height; ++y) {
+                const bool repeated = (y >= 5 && y < 31) || y >= 44;
+                if (!repeated) {
+                    once.Row(y, other.data());
+                    each.Row(y, other.data());
+                } else if (each.WantsRow(y)) {
+                    each.Row(y, row.data());
+                }
+            }
+            once.SameRows(5, 31, row.data());
+            once.SameRows(44, height, row.data());
+            ASSERT_TRUE(once.Complete());
+            ASSERT_TRUE(each.Complete());
+            const ReducedPicture atOnce = once.Take(), oneByOne = each.Take();
+            ASSERT_EQ(atOnce.light.size(), oneByOne.light.size());
+            for (std::size_t i = 0; i < atOnce.light.size(); ++i)
+                EXPECT_NEAR(atOnce.light[i], oneByOne.light[i], 1e-5) << i;
+        }
+    }
+}
+
 struct FramingCase {
     const char* name;
     int pictureWidth, pictureHeight;
     std::vector<std::pair<int, int>> black;  // the picture's black pixels, the rest white
     int pageWidth, pageHeight;
     Framing framing;
-    std::vector<std::pair<int, int>> pageBlack;  // worked out by hand
+    std::vector<std::pair<int, int>> pageBlack;                // worked out by hand
     int coveredLeft, coveredTop, coveredRight, coveredBottom;  // inclusive
 };
 
@@ -113,9 +154,9 @@ TEST_P(Framings, PlaceThePictureFromTheFit)
                 return std::uint8_t{0};
         return std::uint8_t{255};
     });
-    const ScaledPicture page = ScaleReduced(
-        ReducePicture(picture, t.pageWidth, t.pageHeight, t.framing), t.pageWidth,
-        t.pageHeight, t.framing);
+    const ScaledPicture page =
+        ScaleReduced(ReducePicture(picture, t.pageWidth, t.pageHeight, t.framing), t.pageWidth,
+                     t.pageHeight, t.framing);
     for (int y = 0; y < t.pageHeight; ++y)
         for (int x = 0; x < t.pageWidth; ++x) {
             bool black = false;
@@ -134,21 +175,66 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Moved 3 right and 1 down: the corner pixel follows, the strips
         // it left are not the picture's.
-        FramingCase{"ActualMoved", 8, 4, {{0, 0}}, 8, 4, {Fit::Actual, 100, 3, 1}, {{3, 1}}, 3, 1, 7, 3},
+        FramingCase{
+            "ActualMoved", 8, 4, {{0, 0}}, 8, 4, {Fit::Actual, 100, 3, 1}, {{3, 1}}, 3, 1, 7, 3},
         // Twice the size about the page's centre (x = 4): page pixels 0 and
         // 1 show picture column 2 (2 to 2.5, 2.5 to 3).
-        FramingCase{"ActualZoomed", 8, 1, {{2, 0}}, 8, 1, {Fit::Actual, 200, 0, 0}, {{0, 0}, {1, 0}}, 0, 0, 7, 0},
+        FramingCase{"ActualZoomed",
+                    8,
+                    1,
+                    {{2, 0}},
+                    8,
+                    1,
+                    {Fit::Actual, 200, 0, 0},
+                    {{0, 0}, {1, 0}},
+                    0,
+                    0,
+                    7,
+                    0},
         // A 4 x 4 black picture, at (2, 2) by the fit, at half its size
         // about the page's centre: 2 x 2 at (3, 3).
-        FramingCase{"InsideHalved", 4, 4,
-                    {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1},
-                     {0, 2}, {1, 2}, {2, 2}, {3, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}},
-                    8, 8, {Fit::Inside, 50, 0, 0}, {{3, 3}, {4, 3}, {3, 4}, {4, 4}}, 3, 3, 4, 4},
+        FramingCase{"InsideHalved",
+                    4,
+                    4,
+                    {{0, 0},
+                     {1, 0},
+                     {2, 0},
+                     {3, 0},
+                     {0, 1},
+                     {1, 1},
+                     {2, 1},
+                     {3, 1},
+                     {0, 2},
+                     {1, 2},
+                     {2, 2},
+                     {3, 2},
+                     {0, 3},
+                     {1, 3},
+                     {2, 3},
+                     {3, 3}},
+                    8,
+                    8,
+                    {Fit::Inside, 50, 0, 0},
+                    {{3, 3}, {4, 3}, {3, 4}, {4, 4}},
+                    3,
+                    3,
+                    4,
+                    4},
         // Fill cuts columns 2 to 5 of an 8 x 4 picture onto a 4 x 4 page;
         // moved 2 left it shows columns 4 to 7: black column 6 at page
         // column 2.
-        FramingCase{"FillMovedLeft", 8, 4, {{6, 0}, {6, 1}, {6, 2}, {6, 3}}, 4, 4,
-                    {Fit::Fill, 100, -2, 0}, {{2, 0}, {2, 1}, {2, 2}, {2, 3}}, 0, 0, 3, 3}),
+        FramingCase{"FillMovedLeft",
+                    8,
+                    4,
+                    {{6, 0}, {6, 1}, {6, 2}, {6, 3}},
+                    4,
+                    4,
+                    {Fit::Fill, 100, -2, 0},
+                    {{2, 0}, {2, 1}, {2, 2}, {2, 3}},
+                    0,
+                    0,
+                    3,
+                    3}),
     [](const testing::TestParamInfo<FramingCase>& param) { return param.param.name; });
 
 // A picture with detail everywhere, larger than the page by a factor of 10.
@@ -199,7 +285,7 @@ TEST(ReducedPicture, FinerCellsServeMovesNearThePage)
                   ScaleReduced(ReducePicture(picture, 112, 64, next), 112, 64, next).grey);
     }
     EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill, 400, 60, 0}));  // beyond the margin
-    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill}));  // coarser cells
+    EXPECT_FALSE(HoldsDetailFor(kept, 112, 64, {Fit::Fill}));              // coarser cells
 }
 
 struct GridCase {
@@ -227,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"Inside", 1200, 700, {Fit::Inside}, {3, 3, 0, 0, 400, 234}},
         GridCase{"Fill", 1200, 700, {Fit::Fill}, {3, 3, 0, 0, 400, 234}},
         GridCase{"Stretch", 1200, 700, {Fit::Stretch}, {3, 3, 0, 0, 400, 234}},
-        GridCase{"InsideLeast", 1200, 700, {Fit::Inside, kMinZoomPercent, 0, 0}, {3, 3, 0, 0, 400, 234}},
+        GridCase{
+            "InsideLeast", 1200, 700, {Fit::Inside, kMinZoomPercent, 0, 0}, {3, 3, 0, 0, 400, 234}},
         GridCase{"FillMovedFar", 1200, 700, {Fit::Fill, 170, -100, 50}, {3, 3, 0, 0, 400, 234}},
         // Fill at 230 %: a page pixel spans 4.66 picture pixels, no more
         // than two cells of 3; level 2 has cells of 1. The page reads
