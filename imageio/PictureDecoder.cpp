@@ -118,6 +118,10 @@ public:
     {
         sink_.Pixels(y, x, step, count, pixels);
     }
+    void Repeat(int y, int x, int count, const std::uint8_t* pixels, int piece) override
+    {
+        sink_.Repeat(y, x, count, pixels, piece);
+    }
     bool Done() const { return begun_ && sink_.Complete(); }
 
 private:

@@ -853,8 +853,9 @@ private:
             done_ = x;
             return;
         }
-        for (; done_ < x; done_ += std::min(kPiece, x - done_))
-            sink_.Pixels(current_, done_, 1, std::min(kPiece, x - done_), WhitePixels());
+        if (done_ < x)
+            sink_.Repeat(current_, done_, x - done_, WhitePixels(), kPiece);
+        done_ = std::max(done_, x);
     }
 
     RowSink& sink_;

@@ -515,6 +515,40 @@ void AddPixels(double* sums, const AxisCells& columns, int x, int step, int coun
     }
 }
 
+// `count` pixels alike from column x: the same sums as AddPixels gives,
+// the float run included, with the pixel's light looked up once.
+template <PixelFormat F>
+void AddRepeated(double* sums, const AxisCells& columns, int x, int count,
+                 const std::uint8_t* pixel)
+{
+    const float light = PixelLight<F>(Tables(), pixel);
+    std::int64_t v = x;
+    for (int i = 0; i < count;) {
+        const std::int64_t at = columns.Part(v);
+        const int n = static_cast<int>(std::min<std::int64_t>(count - i, columns.RunEnd(v) - v));
+        if (at >= 0) {
+            float run = 0;
+            for (int k = 0; k < n; ++k)
+                run += light;
+            sums[at] += run;
+        }
+        i += n;
+        v += n;
+    }
+}
+
+void AddRepeated(PixelFormat format, double* sums, const AxisCells& columns, int x, int count,
+                 const std::uint8_t* pixel)
+{
+    switch (format) {
+    case PixelFormat::Grey: return AddRepeated<PixelFormat::Grey>(sums, columns, x, count, pixel);
+    case PixelFormat::GreyAlpha:
+        return AddRepeated<PixelFormat::GreyAlpha>(sums, columns, x, count, pixel);
+    case PixelFormat::Rgb: return AddRepeated<PixelFormat::Rgb>(sums, columns, x, count, pixel);
+    case PixelFormat::Rgba: return AddRepeated<PixelFormat::Rgba>(sums, columns, x, count, pixel);
+    }
+}
+
 void AddPixels(PixelFormat format, double* sums, const AxisCells& columns, int x, int step,
                int count, const std::uint8_t* pixels)
 {
@@ -579,6 +613,17 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
         }
         y = next;
     }
+}
+
+void ReducingSink::Repeat(int y, int x, int count, const std::uint8_t* pixels, int piece)
+{
+    (void)piece;
+    if (!WantsRow(y) || count <= 0)
+        return;
+    if (x < 0 || x + static_cast<std::int64_t>(count) > deliveredWidth_)
+        throw std::invalid_argument("ReducingSink: pixels beyond the row");
+    AddRepeated(info_.format, sums_.data() + rows_.Part(y), columns_, x, count, pixels);
+    arrived_ += static_cast<std::uint64_t>(count);
 }
 
 bool ReducingSink::Complete() const { return arrived_ == expected_; }

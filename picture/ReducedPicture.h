@@ -153,6 +153,7 @@ public:
     void Row(int y, const std::uint8_t* pixels) override;
     void Pixels(int y, int x, int step, int count, const std::uint8_t* pixels) override;
     void SameRows(int begin, int end, const std::uint8_t* row) override;
+    void Repeat(int y, int x, int count, const std::uint8_t* pixels, int piece) override;
 
     // Whether every pixel of the wanted rows has arrived, each once.
     bool Complete() const;

@@ -5,6 +5,7 @@
 
 #include "PixelFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -80,6 +81,17 @@ public:
         for (int y = begin; y < end; ++y)
             if (WantsRow(y))
                 Row(y, row);
+    }
+
+    // `count` pixels of row y from column x, all alike: the fill of a
+    // run-length picture's skipped pixels, which may be a billion pixels
+    // wide. `pixels` holds `piece` copies of the pixel, so a receiver with
+    // no quicker way takes them piece by piece; ReducingSink adds each cell
+    // at once.
+    virtual void Repeat(int y, int x, int count, const std::uint8_t* pixels, int piece)
+    {
+        for (int done = 0; done < count; done += piece)
+            Pixels(y, x + done, 1, std::min(piece, count - done), pixels);
     }
 };
 

@@ -133,6 +133,49 @@ TEST(ReducingSink, SameRowsAtOnceAsOneByOne)
     }
 }
 
+// A run of alike pixels (a run-length picture's skipped ones) adds to every
+// cell exactly what the same pixels one by one add, in each format, in runs
+// that start and end inside cells and cross them.
+TEST(ReducingSink, RepeatedPixelsAddAsThePixelsOneByOne)
+{
+    const std::uint8_t pixel[] = {200, 90, 30, 140};
+    struct Run {
+        int x, count;
+    };
+    for (const PixelFormat format :
+         {PixelFormat::Grey, PixelFormat::GreyAlpha, PixelFormat::Rgb, PixelFormat::Rgba}) {
+        for (const Run run : {Run{0, 37}, Run{3, 1}, Run{5, 29}, Run{36, 1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(format) << " " << run.x << "+" << run.count);
+            const std::size_t bytes = BytesPerPixel(format);
+            std::vector<std::uint8_t> alike;
+            for (int i = 0; i < run.count; ++i)
+                alike.insert(alike.end(), pixel, pixel + bytes);
+            const std::vector<std::uint8_t> rest(37 * bytes, 255);
+            const auto reduce = [&](bool repeat) {
+                ReducingSink sink(5, 3, {Fit::Stretch});
+                sink.Begin({37, 9, format, Orientation::Normal}, 1);
+                for (int y = 0; y < 9; ++y) {
+                    if (y % 3 != 1) {
+                        sink.Row(y, rest.data());
+                        continue;
+                    }
+                    sink.Pixels(y, 0, 1, run.x, rest.data());
+                    if (repeat)
+                        sink.Repeat(y, run.x, run.count, alike.data(), 1);
+                    else
+                        sink.Pixels(y, run.x, 1, run.count, alike.data());
+                    const int after = run.x + run.count;
+                    sink.Pixels(y, after, 1, 37 - after, rest.data());
+                }
+                EXPECT_TRUE(sink.Complete());
+                return sink.Take().light;
+            };
+            EXPECT_EQ(reduce(true), reduce(false));
+        }
+    }
+}
+
 struct FramingCase {
     const char* name;
     int pictureWidth, pictureHeight;
