@@ -56,7 +56,9 @@ QStringList LicenceFiles()
 
 LicencesDialog::LicencesDialog(const QStringList& files, const QString& root, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      files_(files), list_(new QListWidget(this)), text_(new QPlainTextEdit(this))
+      files_(files),
+      list_(new QListWidget(this)),
+      text_(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("LicencesDialog"));
     setWindowTitle(kCaption);
@@ -88,4 +90,3 @@ void LicencesDialog::Show(int row)
     text_->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
                                                        : file.errorString());
 }
-

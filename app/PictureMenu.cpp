@@ -12,7 +12,7 @@ using tamvero::PhoneDocument;
 namespace {
 
 struct Entry {
-    const char* name;  // object name of the entry
+    const char* name;     // object name of the entry
     const char* caption;  // '&' before the letter Alt and the menu's key take
     QKeySequence shortcut;
     void (*operation)(PhoneDocument&);
@@ -48,7 +48,8 @@ void AddPictureMenu(QMenuBar* bar, QObject* context, const PictureOperation& run
         action->setObjectName(QLatin1String(entry.name));
         action->setShortcut(entry.shortcut);
         const QString stepName = QString::fromLatin1(entry.caption).remove(QLatin1Char('&'));
-        QObject::connect(action, &QAction::triggered, context,
-                         [run, stepName, operation = entry.operation] { run(stepName, operation); });
+        QObject::connect(
+            action, &QAction::triggered, context,
+            [run, stepName, operation = entry.operation] { run(stepName, operation); });
     }
 }

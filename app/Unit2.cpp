@@ -90,8 +90,7 @@ TForm2::TForm2(QWidget* parent)
 void TForm2::PlaceLicencesLink()
 {
     LicencesLink->adjustSize();
-    LicencesLink->move(width() - LicencesLink->width() - 12,
-                       height() - LicencesLink->height() - 8);
+    LicencesLink->move(width() - LicencesLink->width() - 12, height() - LicencesLink->height() - 8);
 }
 
 void TForm2::ShowLicences()

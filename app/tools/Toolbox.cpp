@@ -16,7 +16,7 @@
 namespace {
 
 struct ToolEntry {
-    const char* name;  // the menu entry's object name
+    const char* name;     // the menu entry's object name
     const char* caption;  // '&' before the letter the open menu takes
     QKeySequence shortcut;
     std::unique_ptr<Tool> (*make)();

@@ -109,8 +109,7 @@ bool FirstResult(const ConvertPictureDialog& panel)
 void BM_SliderMove(benchmark::State& state)
 {
     Page page;
-    ConvertPictureDialog panel(PictureLoader::FromFile(TheFiles().jpeg, 112, 64), 112, 64,
-                               nullptr);
+    ConvertPictureDialog panel(PictureLoader::FromFile(TheFiles().jpeg, 112, 64), 112, 64, nullptr);
     if (!FirstResult(panel))
         state.SkipWithError("no picture");
     QObject::connect(&panel, &ConvertPictureDialog::previewChanged,

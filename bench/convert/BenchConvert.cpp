@@ -56,7 +56,8 @@ void WritePhotoPng(const fs::path& path, int width, int height)
             const auto at = static_cast<std::size_t>(x) * 3;
             row[at] = static_cast<png_byte>(std::clamp(x * 255 / width + n, 0, 255));
             row[at + 1] = static_cast<png_byte>(std::clamp(y * 255 / height + n, 0, 255));
-            row[at + 2] = static_cast<png_byte>(std::clamp((x + y) * 255 / (width + height) - n, 0, 255));
+            row[at + 2] =
+                static_cast<png_byte>(std::clamp((x + y) * 255 / (width + height) - n, 0, 255));
         }
         png_write_row(png, row.data());
     }
@@ -100,9 +101,11 @@ std::string In(const char* name) { return (gFolder / name).string(); }
 
 void Register(const std::string& name, std::vector<std::string> args, int iterations)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [args](benchmark::State& state) {
-        RunJob(state, args);
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [args](benchmark::State& state) { RunJob(state, args); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
 }
 
 }  // namespace
@@ -133,9 +136,9 @@ int main(int argc, char** argv)
     Register("Bmp8000/QtReader", {TAMVERO_QT_AREA_EXE, In("big.bmp"), In("qt.bmp")}, 3);
 #endif
     // Debian's python3 has Pillow (python3-pil); another one on PATH may not.
-    const std::optional<std::string> python =
-        ::access("/usr/bin/python3", X_OK) == 0 ? std::optional<std::string>("/usr/bin/python3")
-                                                : OnPath("python3");
+    const std::optional<std::string> python = ::access("/usr/bin/python3", X_OK) == 0
+                                                  ? std::optional<std::string>("/usr/bin/python3")
+                                                  : OnPath("python3");
     if (python)
         Register("Bmp8000/Pillow",
                  {*python, "-c",

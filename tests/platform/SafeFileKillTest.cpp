@@ -262,7 +262,7 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
     WriteOld(target);
     int killedWithStray = 0;
     std::vector<bool> strayNamed;  // per kill that left a file: between naming and rename
-    Traced whole;              // the run that was not killed
+    Traced whole;                  // the run that was not killed
     int step = 1;
     for (;; ++step) {
         const Traced traced = TraceSave(target, GetParam().named, step, nullptr);
@@ -290,14 +290,15 @@ TEST_P(SaveStepsTest, KillAtAnySystemCallLeavesOldOrNewAndNoStrayFile)
         // runtime adds calls of its own, not always at the same places.
         const auto at = [&](auto predicate) {
             return static_cast<int>(
-                std::find_if(whole.calls.begin(), whole.calls.end(), predicate) -
-                whole.calls.begin()) + 1;
+                       std::find_if(whole.calls.begin(), whole.calls.end(), predicate) -
+                       whole.calls.begin()) +
+                   1;
         };
         const int link = at([](long call) { return call == SYS_linkat; });
         const int rename = at(Renames);
         ASSERT_LT(link, rename);
-        EXPECT_TRUE(std::none_of(whole.calls.begin() + link, whole.calls.begin() + rename - 1,
-                                 Writes));
+        EXPECT_TRUE(
+            std::none_of(whole.calls.begin() + link, whole.calls.begin() + rename - 1, Writes));
         for (const bool named : strayNamed)
             EXPECT_TRUE(named) << "a kill outside naming and rename left a file";
     }

@@ -301,7 +301,8 @@ void AboutTest::licencesDialog()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Licences"));
     QCOMPARE(dialog.list()->count(), 3);
     QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("Tamvero-MIT.txt"));
-    QCOMPARE(dialog.list()->item(1)->text(), QDir::toNativeSeparators(QStringLiteral("Qt/LGPL-3.0-only.txt")));
+    QCOMPARE(dialog.list()->item(1)->text(),
+             QDir::toNativeSeparators(QStringLiteral("Qt/LGPL-3.0-only.txt")));
     QCOMPARE(dialog.text()->toPlainText(), QStringLiteral("MIT License\n"));
     dialog.list()->setCurrentRow(1);
     QCOMPARE(dialog.text()->toPlainText(), QString::fromUtf8("\u041B\u0413\n"));
