@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using tamvero::DitherMethod;
 using tamvero::Fit;
@@ -350,6 +351,13 @@ void ConvertPictureDialog::Loaded()
     // The kept intermediate changed: serve the framing asked for last, if it
     // holds it (else a read for it is under way).
     const bool first = !HasPicture();
+    // The place "Fill" cuts around, found once in the whole picture's cells
+    // as the converter finds it; drag and zoom move from there.
+    if (!focusFound_ && loader_->Whole() != nullptr) {
+        focusFound_ = true;
+        std::tie(framing_.focusX, framing_.focusY) =
+            tamvero::FindFocus(*loader_->Whole(), width_, height_);
+    }
     if (!loader_->Want(framing_))
         return;
     Rescale();

@@ -128,6 +128,7 @@ private:
     int width_;
     int height_;
     tamvero::Framing framing_;  // as the controls ask
+    bool focusFound_ = false;   // framing_'s focus is the picture's
     tamvero::Framing shown_;    // of the result shown
     bool busyShown_ = false;
     bool readFailed_ = false;

@@ -63,6 +63,8 @@ public:
     const tamvero::ReducedPicture* Holding(const tamvero::Framing& framing) const;
     // The part of the running read done, 0 to 1000.
     int Progress() const { return progress_->load(); }
+    // The whole picture's cells, once read.
+    const tamvero::ReducedPicture* Whole() const { return whole_ ? &*whole_ : nullptr; }
 
 signals:
     // A read ended and its intermediate is kept; the framing it was read for.

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <ostream>
+#include <tuple>
 
 namespace tamvero {
 
@@ -48,10 +49,13 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high)
 // The options that take a value, "--name VALUE" or "--name=VALUE".
 constexpr const char* kValueOptions[] = {"--frames",     "--dither",   "--fit",     "--threshold",
                                          "--brightness", "--contrast", "--netcode", "--zoom",
-                                         "--offset",     "--detail"};
+                                         "--offset",     "--detail",   "--focus"};
 
 // How far --offset may move the picture, in page pixels each way.
 constexpr int kOffsetLimit = 10000;
+
+// --focus auto while the options are read: a focus no picture has.
+constexpr int kAutoFocus = -1;
 
 ParsedArgs UsageError(std::string error)
 {
@@ -139,6 +143,9 @@ std::string ConvertUsage()
            "  --offset X,Y\n"
            "               the picture moved X page pixels right and Y down (negative:\n"
            "               left, up) from there [0,0]\n"
+           "  --focus auto|centre\n"
+           "               [auto] where fill cuts the picture: around what stands out\n"
+           "               (edges, contrast), or evenly on both sides\n"
            "  --dither auto|best|threshold|floyd-steinberg|atkinson|ordered\n"
            "               [auto] threshold for a drawing (few flat colours), best for\n"
            "               a photo; best keeps tone and detail at once\n"
@@ -195,6 +202,11 @@ void TakeOption(const std::string& name, const std::string& value, std::optional
         if (!fit)
             error = "--fit takes inside, fill, stretch or actual, not \"" + value + "\"";
         picture->fit = fit.value_or(Fit::Inside);
+    } else if (name == "--focus") {
+        if (value != "auto" && value != "centre")
+            error = "--focus takes auto or centre, not \"" + value + "\"";
+        // Centred until the picture is read; auto is marked by a focus off the picture.
+        framing.focusX = value == "centre" ? kCentredFocus : kAutoFocus;
     } else if (name == "--zoom") {
         framing.zoomPercent = number(kMinZoomPercent, kMaxZoomPercent);
     } else if (name == "--offset") {
@@ -231,6 +243,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     NetworkCode network;
     bool plain = false;
     Framing framing;
+    framing.focusX = kAutoFocus;
     std::vector<std::string> seen;
     bool ditherGiven = false;
     bool optionsEnded = false;
@@ -320,6 +333,7 @@ ParsedArgs ParseConvertArgs(const std::vector<std::string>& args)
     request.zoomPercent = framing.zoomPercent;
     request.offsetX = framing.offsetX;
     request.offsetY = framing.offsetY;
+    request.autoFocus = framing.focusX == kAutoFocus;
     request.input = positional[positional.size() - 2];
     request.output = positional.back();
     ParsedArgs parsed;
@@ -347,7 +361,7 @@ void ImportBitmapContent(PhoneDocument& document, const std::string& input)
 
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture, const Framing& framing,
-                     bool nameless)
+                     bool nameless, bool autoFocus)
 {
     const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
     if (!file) {
@@ -370,9 +384,22 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
         const OneBitOptions options = picture.value_or(OneBitOptions{});
         Framing placed = framing;
         placed.fit = options.fit;
-        const ScaledPicture page =
-            ScaleReduced(DecodeReduced(input, document.width(), document.height(), placed),
-                         document.width(), document.height(), placed);
+        const int width = document.width(), height = document.height();
+        ReducedPicture reduced;
+        if (autoFocus && placed.fit == Fit::Fill) {
+            // The focus from the whole picture's cells, as the panel finds it
+            // in the cells it keeps; finer cells only for a zoom that needs them.
+            reduced = DecodeReduced(input, width, height, Framing{Fit::Stretch});
+            std::tie(placed.focusX, placed.focusY) = FindFocus(reduced, width, height);
+            if (!HoldsDetailFor(reduced, width, height, placed)) {
+                DecodeControl control;
+                control.drawing = reduced.drawing;
+                reduced = DecodeReduced(input, width, height, placed, control);
+            }
+        } else {
+            reduced = DecodeReduced(input, width, height, placed);
+        }
+        const ScaledPicture page = ScaleReduced(reduced, width, height, placed);
         ImportPicture(document, page, options);
         return {};
     }
@@ -466,7 +493,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         const LoadedInput loaded =
             LoadInto(document, input, request.picture,
                      {Fit::Inside, request.zoomPercent, request.offsetX, request.offsetY},
-                     standardInput.has_value());
+                     standardInput.has_value(), request.autoFocus);
         // The frame count is stored only by the kinds that have one.
         const int frameCount =
             request.frames && HasFrameCount(kind)

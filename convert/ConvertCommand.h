@@ -47,6 +47,8 @@ struct ConvertRequest {
     int zoomPercent = 100;
     int offsetX = 0;
     int offsetY = 0;
+    // --focus: "Fill" cuts around what stands out (FindFocus) unless centre.
+    bool autoFocus = true;
     std::string input;
     std::string output;
 };
@@ -100,10 +102,11 @@ struct LoadedInput {
 // anything else through Import again, so that the messages are the editor's
 // too. Throws KindMismatch, IoError or PictureError. A `nameless` INPUT
 // (standard input's copy) is told apart by its content alone: a BMP is read
-// by Import's rule.
+// by Import's rule. With `autoFocus` "Fill" cuts around the picture's focus
+// (FindFocus), the framing's offset moving from there; else it is centred.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture = std::nullopt,
-                     const Framing& framing = {}, bool nameless = false);
+                     const Framing& framing = {}, bool nameless = false, bool autoFocus = true);
 
 // Writes the document as OUTPUT: a one-bit BMP when IsBmpName(output), a
 // file of the one-bit format its extension names (the editor's Export), else

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -190,8 +191,8 @@ void CheckPage(int pageWidth, int pageHeight)
 PageMapping MapPage(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight,
                     const Framing& framing)
 {
-    const FitPlacement p =
-        PlaceFit(pictureWidth, pictureHeight, pageWidth, pageHeight, framing.fit);
+    const FitPlacement p = PlaceFit(pictureWidth, pictureHeight, pageWidth, pageHeight, framing.fit,
+                                    framing.focusX, framing.focusY);
     const double zoom = std::clamp(framing.zoomPercent, 1, 100000) / 100.0;
     return {MapAxis(p.left, p.width, p.sourceLeft, p.sourceWidth, pictureWidth, pageWidth, zoom,
                     framing.offsetX),
@@ -695,6 +696,74 @@ bool CellsLookLikeDrawing(const std::vector<float>& light)
     for (std::size_t i = 0; i < take; ++i)
         flat += runs[i];
     return flat * 2 >= light.size();
+}
+
+std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pageHeight)
+{
+    CheckPage(pageWidth, pageHeight);
+    constexpr std::pair<int, int> centred{kCentredFocus, kCentredFocus};
+    const CellGrid& g = whole.grid;
+    if (whole.pictureWidth <= 0 || whole.pictureHeight <= 0 || g.left != 0 || g.top != 0 ||
+        g.columns != CellCount(whole.pictureWidth, g.cellWidth) ||
+        g.rows != CellCount(whole.pictureHeight, g.cellHeight) ||
+        whole.light.size() != Size(g.columns) * Size(g.rows))
+        return centred;
+    const FitPlacement fill =
+        PlaceFit(whole.pictureWidth, whole.pictureHeight, pageWidth, pageHeight, Fit::Fill);
+    const bool across = fill.sourceWidth < whole.pictureWidth;
+    const bool down = fill.sourceHeight < whole.pictureHeight;
+    if (!across && !down)
+        return centred;
+
+    std::vector<int> grey(whole.light.size());
+    std::transform(whole.light.begin(), whole.light.end(), grey.begin(),
+                   [](float light) { return static_cast<int>(EncodeLinear(light)); });
+    const int columns = g.columns, rows = g.rows;
+    const auto at = [&](int x, int y) {
+        return grey[Size(std::clamp(y, 0, rows - 1)) * Size(columns) +
+                    Size(std::clamp(x, 0, columns - 1))];
+    };
+    // What stands out, summed across the axis that is cut.
+    std::vector<std::int64_t> profile(Size(across ? columns : rows), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const int contrast =
+                std::abs(at(x + 1, y) - at(x - 1, y)) + std::abs(at(x, y + 1) - at(x, y - 1));
+            if (contrast >= 8)
+                profile[Size(across ? x : y)] += contrast;
+        }
+
+    const int cells = static_cast<int>(profile.size());
+    const int cell = across ? g.cellWidth : g.cellHeight;
+    const int size = across ? whole.pictureWidth : whole.pictureHeight;
+    const double cropped = across ? fill.sourceWidth : fill.sourceHeight;
+    const int window = std::clamp(static_cast<int>(std::lround(cropped / cell)), 1, cells);
+    std::vector<std::int64_t> prefix(profile.size() + 1, 0);
+    for (std::size_t i = 0; i < profile.size(); ++i)
+        prefix[i + 1] = prefix[i] + profile[i];
+    const auto sum = [&](int start) { return prefix[Size(start + window)] - prefix[Size(start)]; };
+    const int last = cells - window;  // the last start
+    int best = last / 2;
+    for (int start = 0; start <= last; ++start) {
+        const std::int64_t s = sum(start), b = sum(best);
+        if (s > b || (s == b && std::abs(2 * start - last) < std::abs(2 * best - last)))
+            best = start;
+    }
+    // A window as good as the middle one (a plain picture's every window):
+    // exactly the centred crop.
+    if (sum(best) == sum(last / 2) || sum(best) == sum((last + 1) / 2))
+        return centred;
+    // The crop centred on the middle of what stands out in that window
+    // (its weights' centroid), so that a subject keeps a margin where it can.
+    std::int64_t weight = 0, moment = 0;
+    for (int i = best; i < best + window; ++i) {
+        weight += profile[Size(i)];
+        moment += profile[Size(i)] * (2LL * i + 1);  // twice the cell's centre
+    }
+    const double centre = static_cast<double>(moment) / static_cast<double>(2 * weight) * cell;
+    const int place = static_cast<int>(std::clamp(std::lround(1000.0 * centre / size), 0L, 1000L));
+    return across ? std::pair<int, int>{place, kCentredFocus}
+                  : std::pair<int, int>{kCentredFocus, place};
 }
 
 ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int pageHeight,

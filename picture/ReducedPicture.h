@@ -23,6 +23,8 @@
 
 namespace tamvero {
 
+inline constexpr int kCentredFocus = 500;
+
 // Where the picture goes on the page: the fit, then a zoom about the page's
 // centre from the fit's placement, then a move in page pixels (the editor's
 // drag and wheel, the converter's --zoom and --offset).
@@ -31,6 +33,10 @@ struct Framing {
     int zoomPercent = 100;  // 100 is the fit's own placement; at least 1
     int offsetX = 0;        // page pixels to the right
     int offsetY = 0;        // page pixels down
+    // The point "Fill" centres its crop on, in thousandths of the picture's
+    // width and height (FindFocus; 500, 500 is the picture's centre).
+    int focusX = kCentredFocus;
+    int focusY = kCentredFocus;
 
     bool operator==(const Framing&) const = default;
 };
@@ -175,6 +181,21 @@ private:
     std::uint64_t expected_ = 0;  // pixels of the wanted rows
     std::uint64_t arrived_ = 0;
 };
+
+// Where "Fill" on a pageWidth x pageHeight page centres its crop by default:
+// on what stands out rather than the picture's middle, so that an upright
+// portrait on a wide page keeps its face. `whole` holds the whole picture's
+// cells (HoldsDetailFor a Stretch framing). Each cell's weight is its
+// contrast with its neighbours in grey levels (the sum of the differences
+// across and down), below 8 counted as none so that grain and gentle
+// gradients weigh nothing; the weights are summed across the cropped axis
+// and of the crop-sized windows the one holding the most, nearest the
+// centre among equals, is chosen; the crop is then centred on the centroid
+// of the weights in it. A plain picture, where the middle window holds as
+// much as any, stays exactly centred. Integer sums of 8-bit values and one
+// division: every build picks the same place. Returns the centre when "Fill"
+// crops nothing.
+std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pageHeight);
 
 // The same for a picture already in memory (the editor's paste); the
 // verdict `drawing` is always set, from the whole picture's cells.

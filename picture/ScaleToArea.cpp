@@ -40,7 +40,21 @@ std::uint8_t EncodeLinear(float linear)
     return static_cast<std::uint8_t>(std::lround(255.0 * ToEncoded(clamped)));
 }
 
-FitPlacement PlaceFit(int pictureWidth, int pictureHeight, int width, int height, Fit fit)
+namespace {
+
+// Where a crop of `crop` out of `size` starts when centred on `focus`
+// thousandths; the centre keeps the formula of an even cut on both sides.
+double CropStart(double size, double crop, int focus)
+{
+    if (focus == 500)
+        return (size - crop) / 2;
+    return std::clamp(size * std::clamp(focus, 0, 1000) / 1000.0 - crop / 2, 0.0, size - crop);
+}
+
+}  // namespace
+
+FitPlacement PlaceFit(int pictureWidth, int pictureHeight, int width, int height, Fit fit,
+                      int focusX, int focusY)
 {
     const double w = pictureWidth, h = pictureHeight;
     FitPlacement p{0, 0, width, height, 0, 0, w, h};
@@ -57,8 +71,8 @@ FitPlacement PlaceFit(int pictureWidth, int pictureHeight, int width, int height
         const double scale = std::max(width / w, height / h);
         p.sourceWidth = std::min(w, width / scale);
         p.sourceHeight = std::min(h, height / scale);
-        p.sourceLeft = (w - p.sourceWidth) / 2;
-        p.sourceTop = (h - p.sourceHeight) / 2;
+        p.sourceLeft = CropStart(w, p.sourceWidth, focusX);
+        p.sourceTop = CropStart(h, p.sourceHeight, focusY);
         break;
     }
     case Fit::Stretch: break;

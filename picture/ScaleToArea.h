@@ -18,7 +18,7 @@ namespace tamvero {
 // Where the picture goes on the page.
 enum class Fit {
     Inside,   // the whole picture, proportions kept, centred, the rest white; never enlarged
-    Fill,     // proportions kept, covers the page, the overflow cut off equally on both sides
+    Fill,     // proportions kept, covers the page, the overflow cut off around the focus
     Stretch,  // the whole picture onto the whole page, proportions not kept
     Actual,   // one picture pixel per page pixel from the top-left corner, the rest white
 };
@@ -40,12 +40,15 @@ struct ScaledPicture {
 ScaledPicture ScaleToArea(const PixelBuffer& picture, int width, int height, Fit fit);
 
 // The page rectangle the picture covers for a fit, and the part of the picture
-// (in picture pixels, fractional) mapped onto it.
+// (in picture pixels, fractional) mapped onto it. "Fill" centres its crop on
+// the point focusX, focusY (thousandths of the picture's width and height),
+// kept whole on the picture.
 struct FitPlacement {
     int left = 0, top = 0, width = 0, height = 0;  // on the page
     double sourceLeft = 0, sourceTop = 0, sourceWidth = 0, sourceHeight = 0;
 };
-FitPlacement PlaceFit(int pictureWidth, int pictureHeight, int width, int height, Fit fit);
+FitPlacement PlaceFit(int pictureWidth, int pictureHeight, int width, int height, Fit fit,
+                      int focusX = 500, int focusY = 500);
 
 // How far a JPEG may be reduced while it is decoded (libjpeg scales by M/8)
 // and still leave at least 4 picture pixels per page pixel each way, so that

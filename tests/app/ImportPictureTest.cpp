@@ -79,6 +79,21 @@ QImage Photo(int width, int height)
     return image;
 }
 
+// Upright, a dark head high on a light gradient: "Fill" on a wide page cuts
+// around the head, not the middle.
+QImage Portrait(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, QColor(230, 220, 200));
+    gradient.setColorAt(1, QColor(160, 170, 190));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(40, 30, 30));
+    painter.drawEllipse(QRectF(width * 0.3, height * 0.1, width * 0.4, height * 0.2));
+    return image;
+}
+
 std::vector<std::uint8_t> Pixels(const TForm1& window, DocumentKind page = DocumentKind::Screen)
 {
     const auto pixels = window.Document(page).Pixels();
@@ -181,14 +196,16 @@ private:
 
     // The pictures imported, made once for all functions, which only read
     // them: "photo.png", "фото.png" (600 x 400), "big.jpg" and "big.webp"
-    // (2000 x 1200).
+    // (2000 x 1200), "portrait.png" (300 x 600).
     QString Picture(const QString& name)
     {
         const QString path = pictures_->filePath(name);
         if (!QFile::exists(path)) {
             const bool big =
                 name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".webp"));
-            const QImage photo = big ? Photo(2000, 1200) : Photo(600, 400);
+            const QImage photo = name == QLatin1String("portrait.png") ? Portrait(300, 600)
+                                 : big                                 ? Photo(2000, 1200)
+                                                                       : Photo(600, 400);
             if (name.endsWith(QLatin1String(".webp")))
                 SaveWebp(photo, path);
             else
@@ -547,6 +564,10 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
     QTest::newRow("PNG, actual size, inverted")
         << "photo.png" << kMessagePage << 3 << 0 << 0 << 0 << true << 0 << still
         << QStringList{"--fit", "actual", "--invert"};
+    // Cut around the head, not the middle, by the panel as by the converter.
+    QTest::newRow("PNG portrait, fill, the focus on its subject")
+        << "portrait.png" << kMessagePage << 1 << 3 << 0 << 0 << false << 0 << still
+        << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     // Outside every ANSI code page, in the editor and in the converter.
     QTest::newRow("PNG, a Cyrillic name") << "фото.png" << kMessagePage << 0 << 0 << 0 << 0 << false
                                           << 0 << still << QStringList{"--fit", "inside"};
@@ -561,6 +582,11 @@ void ImportPictureTest::framingGivesTheConvertersBytes_data()
     // = 129.7; a drag of 5 view pixels is a page pixel.
     QTest::newRow("PNG, fill, zoomed in, moved")
         << "photo.png" << kScreenPage << 1 << 3 << 0 << 0 << false << 3 << QPoint(26, -12)
+        << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
+                       "--zoom", "130",  "--offset", "5,-2"};
+    // Zoomed about the head and moved from there.
+    QTest::newRow("PNG portrait, fill, zoomed in, moved")
+        << "portrait.png" << kScreenPage << 1 << 3 << 0 << 0 << false << 3 << QPoint(26, -12)
         << QStringList{"--fit",  "fill", "--dither", "floyd-steinberg",
                        "--zoom", "130",  "--offset", "5,-2"};
     // 100 * 2^(-5/8) = 64.8: smaller than the fit, moved off the left edge.

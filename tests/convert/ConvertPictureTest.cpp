@@ -317,6 +317,70 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"InsideHalved", {"--fit", "inside", "--zoom", "50"}, 28, 24, 55, 39}),
     [](const testing::TestParamInfo<PlacementCase>& param) { return param.param.name; });
 
+// A 448 x 64 white picture with a black square at x 360 to 408, y 8 to 56,
+// on the 112 x 64 page: "Fill" cuts 112 columns. Centred on the square
+// (x 384) they are x 328 to 440, the square on page columns 32 to 79; cut
+// evenly (x 168 to 280) the page is white.
+class FocusPlacements : public ConvertPicture, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(FocusPlacements, PutTheSquareWhereExpected)
+{
+    QImage picture(448, 64, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 8; y < 56; ++y)
+        for (int x = 360; x < 408; ++x)
+            picture.setPixelColor(x, y, Qt::black);
+    const std::string input = Save(picture, "square.png");
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(),
+                {"--fit", "fill", "--threshold", "128", "screen", input, Path("out.scr")});
+    std::ostringstream out, err;
+    ASSERT_EQ(RunConvert(args, out, err), kConvertOk) << err.str();
+    const PhoneFileContents file = ReadPhoneFile(Path("out.scr"));
+    const PlacementCase& c = GetParam();
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x) {
+            const bool black = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+            wrong += (file.black[static_cast<std::size_t>(y * 112 + x)] != 0) != black;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, FocusPlacements,
+    testing::Values(
+        PlacementCase{"Auto", {}, 32, 8, 79, 55},
+        PlacementCase{"AutoNamed", {"--focus", "auto"}, 32, 8, 79, 55},
+        // An empty rectangle: no black at all.
+        PlacementCase{"Centre", {"--focus=centre"}, 1, 1, 0, 0},
+        // The move is from the chosen place: x 338 + u.
+        PlacementCase{"AutoMovedLeft", {"--offset", "-10,0"}, 22, 8, 69, 55},
+        // From the even cut: x 268 + u, the square from column 92.
+        PlacementCase{
+            "CentreMovedLeft", {"--focus", "centre", "--offset", "-100,0"}, 92, 8, 111, 55},
+        // Doubled about the chosen place: x 356 + u / 2, y 16 + v / 2.
+        PlacementCase{"AutoZoomed", {"--zoom", "200"}, 8, 0, 103, 63}),
+    [](const testing::TestParamInfo<PlacementCase>& param) { return param.param.name; });
+
+TEST(PictureOptions, FocusIsAutoOrCentre)
+{
+    const auto parse = [](std::vector<std::string> args) {
+        args.insert(args.end(), {"screen", "in.png", "out"});
+        return ParseConvertArgs(args);
+    };
+    ASSERT_TRUE(parse({}).request);
+    EXPECT_TRUE(parse({}).request->autoFocus);
+    ASSERT_TRUE(parse({"--focus", "centre"}).request);
+    EXPECT_FALSE(parse({"--focus", "centre"}).request->autoFocus);
+    EXPECT_TRUE(parse({"--focus", "centre"}).request->picture);  // it asks for Import picture
+    for (const char* bad : {"center", "middle", ""}) {
+        const ParsedArgs parsed = parse({"--focus", bad});
+        EXPECT_FALSE(parsed.request) << bad;
+        EXPECT_EQ(parsed.error, std::string("--focus takes auto or centre, not \"") + bad + "\"");
+    }
+}
+
 TEST_F(ConvertPicture, PhotoWithoutOptionsTakesTheDefaults)
 {
     // Before, a JPEG without picture options was an unknown extension; by
