@@ -25,7 +25,7 @@
 namespace tamvero {
 
 // Changes whenever this file's structures change.
-inline constexpr std::uint32_t kDecoderModuleAbi = 3;
+inline constexpr std::uint32_t kDecoderModuleAbi = 4;
 
 // The file being decoded and the receiver of its rows, for one decoding.
 struct DecodeCallbacks {
@@ -49,6 +49,7 @@ struct DecodeCallbacks {
     bool (*wantsRow)(void* context, int y);  // cannot fail
     bool (*row)(void* context, int y, const std::uint8_t* pixels);
     bool (*pixels)(void* context, int y, int x, int step, int count, const std::uint8_t* pixels);
+    bool (*sameRows)(void* context, int begin, int end, const std::uint8_t* row);
 };
 
 // What a module decoder's decode returns.

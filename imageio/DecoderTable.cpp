@@ -95,6 +95,10 @@ public:
     {
         Check(callbacks_.pixels(callbacks_.context, y, x, step, count, pixels));
     }
+    void SameRows(int begin, int end, const std::uint8_t* row) override
+    {
+        Check(callbacks_.sameRows(callbacks_.context, begin, end, row));
+    }
 
 private:
     static void Check(bool ok)

@@ -219,11 +219,10 @@ void DecodeGif(DecodeInput& input, RowSink& sink)
     gif.ReadToTrailer();
     // The screen's rows above and below the frame are white: last, so that a
     // damaged or cut file fails before the work a large screen takes.
+    // A run at a time: a screen grown to hold a frame far down has millions.
     std::fill(row.begin(), row.end(), std::uint8_t{255});
-    for (int y = 0; y < height; ++y) {
-        if ((y < frame.Top || y >= frame.Top + frame.Height) && sink.WantsRow(y))
-            sink.Row(y, row.data());
-    }
+    sink.SameRows(0, frame.Top, row.data());
+    sink.SameRows(frame.Top + frame.Height, height, row.data());
 }
 
 }  // namespace tamvero

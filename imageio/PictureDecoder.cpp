@@ -200,6 +200,9 @@ void RunLibraryDecoder(const ModuleDecoder& decoder, FileDecodeInput& input, Row
     callbacks.row = [](void* c, int y, const std::uint8_t* pixels) {
         return Guarded(c, [&](CallbackContext& x) { x.sink.Row(y, pixels); });
     };
+    callbacks.sameRows = [](void* c, int begin, int end, const std::uint8_t* row) {
+        return Guarded(c, [&](CallbackContext& x) { x.sink.SameRows(begin, end, row); });
+    };
     callbacks.pixels = [](void* c, int y, int x, int step, int count, const std::uint8_t* pixels) {
         return Guarded(c, [&](CallbackContext& z) { z.sink.Pixels(y, x, step, count, pixels); });
     };
