@@ -9,9 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace {
-
-std::optional<QString> DroppedFile(const QMimeData* data)
+std::optional<QString> SingleLocalFile(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
         return std::nullopt;
@@ -20,8 +18,6 @@ std::optional<QString> DroppedFile(const QMimeData* data)
         return std::nullopt;
     return url.toLocalFile();
 }
-
-}  // namespace
 
 FileDrop::FileDrop(QWidget* window, Open open)
     : QObject(window),
@@ -37,7 +33,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (DroppedFile(drag->mimeData()))
+        if (SingleLocalFile(drag->mimeData()))
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -45,7 +41,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const std::optional<QString> file = DroppedFile(drop->mimeData());
+        const std::optional<QString> file = SingleLocalFile(drop->mimeData());
         if (!file)
             return true;
         drop->acceptProposedAction();

@@ -7,8 +7,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class QMimeData;
 class QWidget;
+
+// The one local file `data` carries (a drag's or the clipboard's), if it
+// carries exactly one.
+std::optional<QString> SingleLocalFile(const QMimeData* data);
 
 class FileDrop : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "MainMenu.h"
 
+#include "FileDrop.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -107,11 +109,13 @@ QMenu* AddEditMenu(QMenuBar* bar, QUndoGroup* history, const EditCommands& comma
         ->setShortcut(QKeySequence::Copy);
     QAction* paste = AddEntry(edit, "Paste1", QStringLiteral("&Paste"), commands.paste);
     paste->setShortcut(QKeySequence::Paste);
-    // Paste takes only an image; whatever else the clipboard holds disables it.
+    // Paste takes an image, or one local file as a drop does; whatever else
+    // the clipboard holds disables it.
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto offerPaste = [paste, clipboard] {
         const QMimeData* offered = clipboard->mimeData();
-        paste->setEnabled(offered != nullptr && offered->hasImage());
+        paste->setEnabled(offered != nullptr &&
+                          (offered->hasImage() || SingleLocalFile(offered).has_value()));
     };
     QObject::connect(clipboard, &QClipboard::dataChanged, paste, offerPaste);
     // Asking X11 what the clipboard holds is a round trip to its owner:

@@ -35,17 +35,6 @@ void CheckPictureFile(const std::string& fileName)
     }
 }
 
-bool IsPictureFile(const std::string& fileName)
-{
-    try {
-        CheckPictureFile(fileName);
-    } catch (const PictureError&) {
-        return false;
-    }
-    // A regular file now: the readers' look at its first bytes cannot wait.
-    return tamvero::IsReadablePicture(fileName);
-}
-
 PictureLoader::Reduce PictureLoader::FromFile(const QString& fileName, int width, int height)
 {
     return [name = Utf8FileName(fileName), width, height](const Framing& framing,

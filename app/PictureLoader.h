@@ -29,10 +29,6 @@ class QThread;
 // without waiting and is a regular file.
 void CheckPictureFile(const std::string& fileName);
 
-// Whether a picture reader takes the file, by its content, not its name.
-// Checks the file as CheckPictureFile does first; false when that fails.
-bool IsPictureFile(const std::string& fileName);
-
 class PictureLoader : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "FrameCountBox.h"
 #include "History.h"
+#include "Incoming.h"
 #include "Clipboard.h"
 #include "DocumentOperations.h"
 #include "FileDrop.h"
@@ -439,11 +440,7 @@ void TForm1::OpenPhoneFile1Click()
         const std::optional<QString> fileName = phoneFileDialog_->Run();
         if (!fileName)
             return;
-        const tamvero::OpenedFile opened = tamvero::ReadOpenedFile(Utf8FileName(*fileName));
-        if (opened.phoneFile)
-            OpenPhoneFile(*opened.phoneFile, *fileName);
-        else
-            OpenPicture(*opened.picture, *fileName);
+        OpenIncomingFile(*fileName, true);
     });
 }
 
@@ -496,6 +493,12 @@ void TForm1::Copy1Click()
 
 void TForm1::Paste1Click()
 {
+    // A file copied in a file manager comes in as a dropped one does.
+    if (const std::optional<QString> file =
+            SingleLocalFile(QGuiApplication::clipboard()->mimeData())) {
+        RunCommand(this, tamvero::Task::Open, [&] { OpenIncomingFile(*file); });
+        return;
+    }
     const QImage image = QGuiApplication::clipboard()->image();
     if (image.isNull())
         return;
@@ -515,11 +518,7 @@ void TForm1::Paste1Click()
     });
 }
 
-// A .bmp is imported into the active page, a saved phone file opened on its
-// own page, a picture of the phone-logo formats opened as Open does, any
-// other picture a reader takes goes to the Convert picture panel as with
-// Import picture; anything else fails as Import does, with its extension
-// named.
+// The file named on the command line comes in as a dropped one does.
 void TForm1::OpenStartFile(const QStringList& arguments)
 {
     if (arguments.size() < 2)
@@ -530,41 +529,25 @@ void TForm1::OpenStartFile(const QStringList& arguments)
 
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
-    RunCommand(this, tamvero::Task::Open, [&] {
-        const std::string name = Utf8FileName(fileName);
-        if (!tamvero::IsBmpName(name)) {
-            // Not a phone file: a picture, or Import's message follows. A
-            // file that cannot be read says so, as the converter does.
-            if (const auto file = tamvero::ProbePhoneFile(name)) {
-                OpenPhoneFile(*file, fileName);
-                return;
-            }
-            // The phone-logo formats open as Open opens them; a PNG only
-            // when it is black and white, else it needs the panel's choices.
-            // A PNG this reader refuses (a large photo) goes to the panel too.
-            if (tamvero::FormatFromName(name)) {
-                std::optional<tamvero::OneBitPicture> picture;
-                if (!IsPictureFile(name)) {
-                    picture = tamvero::ReadOneBitPicture(name);
-                } else {
-                    try {
-                        picture = tamvero::ReadOneBitPicture(name);
-                    } catch (const tamvero::PictureError&) {
-                        // the panel's decoder says what is wrong, if anything
-                    }
-                }
-                if (picture && picture->blackAndWhite) {
-                    OpenPicture(*picture, fileName);
-                    return;
-                }
-            }
-            if (IsPictureFile(name)) {
-                ImportPictureFile(fileName);
-                return;
-            }
-        }
-        ImportBitmap(ActiveKind(), fileName);
-    });
+    RunCommand(this, tamvero::Task::Open, [&] { OpenIncomingFile(fileName); });
+}
+
+// Open, a drop, the command line and a pasted file come in the same way
+// (IdentifyIncomingFile): a phone file opens on its own page, a picture read
+// exactly as Open places it, a BMP is imported into the active page, any
+// other picture goes to the Convert picture panel. Open alone refuses what
+// nothing recognises in the phone file reader's words.
+void TForm1::OpenIncomingFile(const QString& fileName, bool openCommand)
+{
+    tamvero::IncomingRules rules;
+    rules.refusedAsPhoneFile = openCommand;
+    const tamvero::IncomingFile file = tamvero::IdentifyIncomingFile(Utf8FileName(fileName), rules);
+    switch (file.kind) {
+    case tamvero::IncomingKind::PhoneFile: OpenPhoneFile(*file.phoneFile, fileName); return;
+    case tamvero::IncomingKind::OneBit: OpenPicture(*file.picture, fileName); return;
+    case tamvero::IncomingKind::Bitmap: ImportBitmap(ActiveKind(), fileName); return;
+    case tamvero::IncomingKind::Picture: ImportPictureFile(fileName); return;
+    }
 }
 
 void TForm1::Undo1Click()

@@ -120,6 +120,7 @@ private:
     void Copy1Click();
     void Paste1Click();
     void OpenDroppedFile(const QString& fileName);
+    void OpenIncomingFile(const QString& fileName, bool openCommand = false);
     // TabSheet1Show .. TabSheet4Show: the active page's actual-size image is
     // the one visible over the handset.
     void TabSheetShow(int page);

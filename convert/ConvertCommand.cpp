@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Headers.h"
 #include "BmpWriter.h"
+#include "Incoming.h"
 #include "IoError.h"
 #include "PhoneFile.h"
 #include "PictureDecoder.h"
@@ -112,8 +113,9 @@ std::string ConvertUsage()
            "               screen (112 x 64) or menu (90 x 40); left out, INPUT must be\n"
            "               a handset file, and its own kind is taken\n"
            "  INPUT        a handset file of that KIND (told apart by its content); a\n"
-           "               picture in one of the formats below, read exactly and placed\n"
-           "               at the top left; or a BMP file, whose top-left corner is taken:\n"
+           "               picture in one of the formats below (a PNG, by its content,\n"
+           "               when black and white), read exactly and placed at the top\n"
+           "               left; or a .bmp file, whose top-left corner is taken:\n"
            "               pure black pixels stay black, every other colour becomes white;\n"
            "               any other picture, scaled and dithered (any picture at all, a BMP\n"
            "               too, given any picture option), in these formats, told apart by\n"
@@ -363,49 +365,47 @@ LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture, const Framing& framing,
                      bool nameless, bool autoFocus)
 {
-    const std::optional<PhoneFileContents> file = ProbePhoneFile(input);
-    if (!file) {
-        // Without picture options a BMP keeps Import's exact-black rule, and
-        // what no picture decoder takes gets Import's messages; any other
-        // picture is converted with the panel's defaults.
-        const bool otherPicture = PictureFormatOf(input).value_or("BMP") != "BMP";
-        if (nameless && !picture && !otherPicture) {
+    IncomingRules rules;
+    rules.nameless = nameless;
+    rules.everyPictureConverted = picture.has_value();
+    const IncomingFile file = IdentifyIncomingFile(input, rules);
+    switch (file.kind) {
+    case IncomingKind::PhoneFile:
+        if (file.phoneFile->kind != document.kind())
+            throw KindMismatch(input, file.phoneFile->kind, document.kind());
+        return {true, OpenPhoneFile(document, *file.phoneFile)};
+    case IncomingKind::OneBit: PlacePicture(document, *file.picture); return {};
+    case IncomingKind::Bitmap:
+        if (nameless)
             ImportBitmapContent(document, input);
-            return {};
-        }
-        if (!picture && !nameless && FormatFromName(input)) {
-            PlacePicture(document, ReadOneBitPicture(input));
-            return {};
-        }
-        if (!picture && (IsBmpName(input) || !otherPicture)) {
+        else
             ImportBitmap(document, input);
-            return {};
-        }
-        const OneBitOptions options = picture.value_or(OneBitOptions{});
-        Framing placed = framing;
-        placed.fit = options.fit;
-        const int width = document.width(), height = document.height();
-        ReducedPicture reduced;
-        if (autoFocus && placed.fit == Fit::Fill) {
-            // The focus from the whole picture's cells, as the panel finds it
-            // in the cells it keeps; finer cells only for a zoom that needs them.
-            reduced = DecodeReduced(input, width, height, Framing{Fit::Stretch});
-            std::tie(placed.focusX, placed.focusY) = FindFocus(reduced, width, height);
-            if (!HoldsDetailFor(reduced, width, height, placed)) {
-                DecodeControl control;
-                control.drawing = reduced.drawing;
-                reduced = DecodeReduced(input, width, height, placed, control);
-            }
-        } else {
-            reduced = DecodeReduced(input, width, height, placed);
-        }
-        const ScaledPicture page = ScaleReduced(reduced, width, height, placed);
-        ImportPicture(document, page, options);
         return {};
+    case IncomingKind::Picture: break;
     }
-    if (file->kind != document.kind())
-        throw KindMismatch(input, file->kind, document.kind());
-    return {true, OpenPhoneFile(document, *file)};
+    // Any other picture is converted with the panel's defaults unless
+    // options were given.
+    const OneBitOptions options = picture.value_or(OneBitOptions{});
+    Framing placed = framing;
+    placed.fit = options.fit;
+    const int width = document.width(), height = document.height();
+    ReducedPicture reduced;
+    if (autoFocus && placed.fit == Fit::Fill) {
+        // The focus from the whole picture's cells, as the panel finds it
+        // in the cells it keeps; finer cells only for a zoom that needs them.
+        reduced = DecodeReduced(input, width, height, Framing{Fit::Stretch});
+        std::tie(placed.focusX, placed.focusY) = FindFocus(reduced, width, height);
+        if (!HoldsDetailFor(reduced, width, height, placed)) {
+            DecodeControl control;
+            control.drawing = reduced.drawing;
+            reduced = DecodeReduced(input, width, height, placed, control);
+        }
+    } else {
+        reduced = DecodeReduced(input, width, height, placed);
+    }
+    const ScaledPicture page = ScaleReduced(reduced, width, height, placed);
+    ImportPicture(document, page, options);
+    return {};
 }
 
 void ExportFrom(PhoneDocument& document, const std::string& output, int frameCount,

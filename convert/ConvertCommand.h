@@ -90,20 +90,17 @@ struct LoadedInput {
     int frameCount = 0;  // as a phone file stores it; 0 for the kinds without one
 };
 
-// Fills the document from INPUT, told apart by its content whatever its name:
-// a phone file is opened as the editor's Open does and must be of the
-// document's kind (else KindMismatch); an INPUT that cannot be read, a
-// missing one too, gives "Cannot open file NAME" (IoError); given picture options, any
-// picture goes through the editor's Import picture (`framing` gives the zoom
-// and offset, the fit is picture's); else a name with one of the one-bit
-// formats' extensions is read exactly and placed as Open places it
-// (PlacePicture), a BMP goes through the editor's Import (ImportBitmap), any
-// other picture through Import picture with the panel's defaults, and
-// anything else through Import again, so that the messages are the editor's
-// too. Throws KindMismatch, IoError or PictureError. A `nameless` INPUT
-// (standard input's copy) is told apart by its content alone: a BMP is read
-// by Import's rule. With `autoFocus` "Fill" cuts around the picture's focus
-// (FindFocus), the framing's offset moving from there; else it is centred.
+// Fills the document from INPUT as the editor opens a file that comes in
+// (IdentifyIncomingFile): a phone file must be of the document's kind (else
+// KindMismatch); a picture read exactly is placed as Open places it
+// (PlacePicture), a BMP goes through Import (ImportBitmap), any other
+// picture through Import picture with the panel's defaults. Given picture
+// options, every picture goes through Import picture (`framing` gives the
+// zoom and offset, the fit is picture's). Throws KindMismatch, IoError or
+// PictureError. A `nameless` INPUT (standard input's copy) is told apart by
+// its content alone: a BMP is read by Import's rule. With `autoFocus` "Fill"
+// cuts around the picture's focus (FindFocus), the framing's offset moving
+// from there; else it is centred.
 LoadedInput LoadInto(PhoneDocument& document, const std::string& input,
                      const std::optional<OneBitOptions>& picture = std::nullopt,
                      const Framing& framing = {}, bool nameless = false, bool autoFocus = true);

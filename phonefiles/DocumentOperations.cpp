@@ -80,19 +80,6 @@ void PlacePicture(PhoneDocument& document, const OneBitPicture& picture)
     document.AssignPixels(black);
 }
 
-OpenedFile ReadOpenedFile(const std::string& fileName)
-{
-    OpenedFile opened;
-    try {
-        opened.phoneFile = ReadPhoneFile(fileName);
-    } catch (const IoError& e) {
-        if (e.fault() != Fault::NotAPhoneFile || !FormatFromName(fileName))
-            throw;
-        opened.picture = ReadOneBitPicture(fileName);
-    }
-    return opened;
-}
-
 bool StoresNetworkCode(DocumentKind kind, OneBitFormat format)
 {
     return format == OneBitFormat::Nol ||

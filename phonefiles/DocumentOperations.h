@@ -54,16 +54,6 @@ std::optional<DocumentKind> KindOfSize(int width, int height);
 // places a BMP: what lies beyond the picture is white, header defaults.
 void PlacePicture(PhoneDocument& document, const OneBitPicture& picture);
 
-// What Open reads: a phone file, told apart by its content whatever its
-// name, or else a one-bit picture of the format its extension names.
-struct OpenedFile {
-    std::optional<PhoneFileContents> phoneFile;
-    std::optional<OneBitPicture> picture;
-};
-// Throws IoError for a file that cannot be read or is neither (the phone
-// file reader's words), PictureError for a broken picture.
-OpenedFile ReadOpenedFile(const std::string& fileName);
-
 // Export: the document's pixels as a file of `format`. An NLM is an
 // operator logo for that page, a picture otherwise; the network code goes
 // into a NOL and an NLM operator logo.

@@ -986,6 +986,8 @@ BmpArea Decode(ByteSource& source, int areaWidth, int areaHeight)
     return area;
 }
 
+}  // namespace
+
 std::string ExtensionOf(const std::string& fileName)
 {
     const std::size_t slash = fileName.find_last_of(platform::kFolderSeparators);
@@ -994,6 +996,8 @@ std::string ExtensionOf(const std::string& fileName)
         return {};
     return fileName.substr(dot + 1);
 }
+
+namespace {
 
 bool IsBmpExtension(const std::string& extension)
 {

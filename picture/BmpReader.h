@@ -45,6 +45,8 @@ struct BmpArea {
 // Whether the name ends in ".bmp", in any letter case: the one extension
 // ReadBmpArea reads, and the one that makes the converter write a BMP.
 bool IsBmpName(const std::string& fileName);
+// The name's extension without its dot, as Import's message gives it ("" for none).
+std::string ExtensionOf(const std::string& fileName);
 
 // Loads the named file's top-left areaWidth x areaHeight pixels. Checks the
 // extension first, then opens the file. Throws PictureError.

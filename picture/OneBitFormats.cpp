@@ -545,6 +545,11 @@ OneBitPicture ReadOneBitPicture(const std::string& fileName)
         throw PictureError(Fault::UnknownExtension,
                            dot == std::string::npos ? std::string() : fileName.substr(dot + 1));
     }
+    return ReadOneBitPictureAs(*format, fileName);
+}
+
+OneBitPicture ReadOneBitPictureAs(OneBitFormat format, const std::string& fileName)
+{
     std::vector<std::uint8_t> bytes;
     try {
         platform::InputFile file(platform::PathFromUtf8(fileName));
@@ -553,7 +558,7 @@ OneBitPicture ReadOneBitPicture(const std::string& fileName)
         if (file.Size() > kMaxFileBytes) {
             FormatFacts f;
             f.fault = FormatFault::TooLarge;
-            f.format = FormatName(*format);
+            f.format = FormatName(format);
             f.a = static_cast<std::int64_t>(kMaxFileBytes);
             throw PictureError(Fault::PictureNotValid, fileName, FormatFaultText(f));
         }
@@ -562,7 +567,7 @@ OneBitPicture ReadOneBitPicture(const std::string& fileName)
     } catch (const platform::SystemError& e) {
         throw PictureError(Fault::CannotOpenFile, fileName, e.number());
     }
-    return DecodeOneBit(*format, bytes, fileName);
+    return DecodeOneBit(format, bytes, fileName);
 }
 
 std::vector<std::uint8_t> EncodeOneBit(OneBitFormat format, int width, int height,

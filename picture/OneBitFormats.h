@@ -78,6 +78,8 @@ OneBitPicture DecodeOneBit(OneBitFormat format, std::span<const std::uint8_t> by
 // PictureError: "Unknown picture file extension" for another extension,
 // "Cannot open file NAME" when it cannot be read, else what DecodeOneBit says.
 OneBitPicture ReadOneBitPicture(const std::string& fileName);
+// The same for a file of `format` whatever its name.
+OneBitPicture ReadOneBitPictureAs(OneBitFormat format, const std::string& fileName);
 
 // What the header of a written file carries beyond the pixels.
 struct OneBitFields {

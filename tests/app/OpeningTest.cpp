@@ -8,9 +8,16 @@
 #include "PhoneFile.h"
 #include "WindowDriver.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,7 +41,8 @@ QString SystemFolder(StartFolder start, const QTemporaryDir& config)
 #ifdef Q_OS_WIN
     Q_UNUSED(config);
     PWSTR path = nullptr;
-    const KNOWNFOLDERID& id = start == StartFolder::Pictures ? FOLDERID_Pictures : FOLDERID_Documents;
+    const KNOWNFOLDERID& id =
+        start == StartFolder::Pictures ? FOLDERID_Pictures : FOLDERID_Documents;
     QString folder;
     if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)))
         folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
@@ -77,6 +85,8 @@ private slots:
     void fileOnTheCommandLineOpens_data();
     void fileOnTheCommandLineOpens();
     void noFileLeavesTheEditorAsItStarts();
+    void everyWayInTakesAFileAlike_data();
+    void everyWayInTakesAFileAlike();
 
 private:
     QTemporaryDir config_;
@@ -184,6 +194,74 @@ void OpeningTest::noFileLeavesTheEditorAsItStarts()
     QCOMPARE(window->ActiveKind(), DocumentKind::PictureMessage);
     for (int page = 0; page < 4; ++page)
         QVERIFY(BlackPixels(window->Document(Kind(page))).isEmpty());
+}
+
+// Open, a drop, the command line and a pasted file (a file manager's copy)
+// take a file alike, by its content: a black and white PNG under a name of
+// no format opens on the page of its size; a BMP under any name but .bmp
+// gets Import's words, a .png name's as a .jpg's.
+void OpeningTest::everyWayInTakesAFileAlike_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");  // empty: opened on the menu page
+    for (const char* way : {"Open", "drop", "command line", "paste"}) {
+        QTest::addRow("%s, black and white PNG named menu_png.dat", way)
+            << way << "menu_png.dat" << QString();
+        QTest::addRow("%s, BMP named copy.bmp.png", way) << way << "copy.bmp.png"
+                                                         << "Unknown picture file extension (.png)";
+        QTest::addRow("%s, BMP named copy.jpg", way) << way << "copy.jpg"
+                                                     << "Unknown picture file extension (.jpg)";
+    }
+}
+
+void OpeningTest::everyWayInTakesAFileAlike()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    PhoneDocument file(DocumentKind::Menu);
+    for (int x = 0; x < file.width(); x += 3)
+        file.SetPixel(x, x % file.height(), Colour::Black);
+    QImage image(file.width(), file.height(), QImage::Format_RGB32);
+    for (int y = 0; y < file.height(); ++y)
+        for (int x = 0; x < file.width(); ++x)
+            image.setPixel(x, y, file.IsBlack(x, y) ? 0xff000000u : 0xffffffffu);
+    const QString path = files_.filePath(name);
+    QVERIFY(image.save(path, message.isEmpty() ? "PNG" : "BMP"));
+
+    const auto window = StartWindow();
+    const auto before = BlackPixels(window->Document(DocumentKind::PictureMessage));
+    QString shown;
+    if (way == "Open") {
+        shown = RunFileCommand(*window, QStringLiteral("OpenPhoneFile1"), path);
+    } else {
+        if (!message.isEmpty())
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                shown = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+        if (way == "drop") {
+            QVERIFY(DropFiles(*window, {path}));
+        } else if (way == "command line") {
+            window->OpenStartFile({QStringLiteral("tamvero"), path});
+        } else {
+            auto* copied = new QMimeData;
+            copied->setUrls({QUrl::fromLocalFile(path)});
+            QGuiApplication::clipboard()->setMimeData(copied);
+            QTRY_VERIFY(window->findChild<QAction*>("Paste1")->isEnabled());
+            ChooseMenu(*window, QStringLiteral("Edit1"), QStringLiteral("Paste1"));
+        }
+    }
+    if (message.isEmpty()) {
+        QTRY_COMPARE(window->ActiveKind(), DocumentKind::Menu);
+        QTRY_COMPARE(BlackPixels(window->Document(DocumentKind::Menu)), BlackPixels(file));
+        QCOMPARE(shown, QString());
+    } else {
+        QTRY_COMPARE(shown, message);
+        QCOMPARE(window->ActiveKind(), DocumentKind::PictureMessage);
+        QCOMPARE(BlackPixels(window->Document(DocumentKind::PictureMessage)), before);
+    }
 }
 
 QTEST_MAIN(OpeningTest)

@@ -452,9 +452,10 @@ TEST(ConvertProgram, LinksNoQtAndNoDecoderLibrary)
 
 // The libraries a conversion really maps, as the dynamic loader reports
 // them (LD_DEBUG=files names each file it opens, at start or by dlopen).
-// A BMP, by the exact-black rule or dithered by our own reader, a PNG read
-// exactly (the phone-logo reader on zlib) and a phone file map none of the
-// decoders; a PNG through Import picture or a JPEG maps the decoder module,
+// A BMP, by the exact-black rule or dithered by our own reader, a black and
+// white PNG read exactly (the phone-logo reader on zlib) and a phone file
+// map none of the decoders; a PNG of greys or through Import picture's
+// options, or a JPEG, maps the decoder module,
 // which brings all the decoders' libraries, and still converts.
 TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
 {
@@ -462,6 +463,7 @@ TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
     Save(dark, "dark.bmp");
     Save(dark, "dark.png");
     Save(dark, "dark.jpg");
+    Save(Filled(300, 200, QColor(0, 0, 0), QImage::Format_RGB888), "ink.png");
     {
         std::ostringstream out, err;
         ASSERT_EQ(RunConvert({"screen", Path("dark.bmp"), Path("phone.scr")}, out, err), kConvertOk)
@@ -477,7 +479,9 @@ TEST_F(ConvertPicture, MapsTheDecodersOnlyForTheirPictures)
              Case{{"screen", "dark.bmp", "out.scr"}, false},
              Case{{"--dither", "floyd-steinberg", "screen", "dark.bmp", "out.scr"}, false},
              Case{{"screen", "phone.scr", "out.bmp"}, false},
-             Case{{"screen", "dark.png", "out.scr"}, false},
+             Case{{"screen", "ink.png", "out.scr"}, false},
+             // Greys take the panel's defaults, as a dropped PNG does.
+             Case{{"screen", "dark.png", "out.scr"}, true},
              Case{{"--fit", "stretch", "screen", "dark.png", "out.scr"}, true},
              Case{{"screen", "dark.jpg", "out.scr"}, true},
          }) {

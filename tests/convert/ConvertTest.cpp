@@ -547,10 +547,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Ends in ')', so no full stop is added.
         FailureCase{
             "not a bmp name", "picture.jpg", {'B', 'M'}, "Unknown picture file extension (.jpg)"},
-        // A one-bit format's extension: read exactly, its fault named.
+        // A BMP by its content, under any name but .bmp: Import's rule and
+        // words, as for a .jpg, whatever the name's format.
         FailureCase{"bmp named png",
-                    "picture.png",
+                    "picture.bmp.png",
                     {'B', 'M'},
+                    "Unknown picture file extension (.png)"},
+        FailureCase{
+            "bmp named nol", "picture.nol", {'B', 'M'}, "Unknown picture file extension (.nol)"},
+        // A one-bit format's extension on what has no signature: read exactly,
+        // its fault named.
+        FailureCase{"text named png",
+                    "picture.png",
+                    {'t', 'e', 'x', 't'},
                     "Cannot read @: it is not a PNG file (it does not begin with \\x89PNG)"},
         FailureCase{"no extension", "picture", {'B', 'M'}, "Unknown picture file extension (.)"},
         FailureCase{"short file", "short.bmp", {'B', 'M', 0, 0}, "Stream read error."},
