@@ -256,7 +256,9 @@ def imagemagick(path, w, h, tmp):
 
 def tamvero(convert, kind, path, args, tmp):
     out = os.path.join(tmp, "t.bmp")
-    subprocess.run([convert, "--fit", "fill", *args, kind, path, out], check=True)
+    # The references are centre crops: the same cut, not the focus.
+    subprocess.run([convert, "--fit", "fill", "--focus", "centre", *args, kind, path, out],
+                   check=True)
     return as_grey(out)
 
 
