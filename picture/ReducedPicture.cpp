@@ -738,21 +738,37 @@ std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pa
     const int size = across ? whole.pictureWidth : whole.pictureHeight;
     const double cropped = across ? fill.sourceWidth : fill.sourceHeight;
     const int window = std::clamp(static_cast<int>(std::lround(cropped / cell)), 1, cells);
-    std::vector<std::int64_t> prefix(profile.size() + 1, 0);
-    for (std::size_t i = 0; i < profile.size(); ++i)
-        prefix[i + 1] = prefix[i] + profile[i];
-    const auto sum = [&](int start) { return prefix[Size(start + window)] - prefix[Size(start)]; };
+    // People and animals hold their heads high: where rows are cut, a row
+    // weighs for the choice of the window from fully at the top down to
+    // nothing at the bottom (on the bench's photos this keeps the eyes on
+    // the page where an even weight finds the busier suit or ground).
+    std::vector<std::int64_t> chosen = profile;
+    if (!across)
+        for (int y = 0; y < rows; ++y)
+            chosen[Size(y)] = profile[Size(y)] * (rows - y) / rows;
+    const auto sums = [](const std::vector<std::int64_t>& p) {
+        std::vector<std::int64_t> prefix(p.size() + 1, 0);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            prefix[i + 1] = prefix[i] + p[i];
+        return prefix;
+    };
+    const std::vector<std::int64_t> chosenSums = sums(chosen), evenSums = sums(profile);
+    const auto sum = [window](const std::vector<std::int64_t>& prefix, int start) {
+        return prefix[Size(start + window)] - prefix[Size(start)];
+    };
     const int last = cells - window;  // the last start
     int best = last / 2;
     for (int start = 0; start <= last; ++start) {
-        const std::int64_t s = sum(start), b = sum(best);
+        const std::int64_t s = sum(chosenSums, start), b = sum(chosenSums, best);
         if (s > b || (s == b && std::abs(2 * start - last) < std::abs(2 * best - last)))
             best = start;
     }
-    // A window as good as the middle one (a plain picture's every window):
-    // exactly the centred crop.
-    if (sum(best) == sum(last / 2) || sum(best) == sum((last + 1) / 2))
-        return centred;
+    // A window as good as the middle one, weighed either way (a plain
+    // picture's every window): exactly the centred crop.
+    for (const std::vector<std::int64_t>* prefix : {&chosenSums, &evenSums})
+        if (sum(*prefix, best) == sum(*prefix, last / 2) ||
+            sum(*prefix, best) == sum(*prefix, (last + 1) / 2))
+            return centred;
     // The crop centred on the middle of what stands out in that window
     // (its weights' centroid), so that a subject keeps a margin where it can.
     std::int64_t weight = 0, moment = 0;

@@ -190,7 +190,8 @@ private:
 // across and down), below 8 counted as none so that grain and gentle
 // gradients weigh nothing; the weights are summed across the cropped axis
 // and of the crop-sized windows the one holding the most, nearest the
-// centre among equals, is chosen; the crop is then centred on the centroid
+// centre among equals, is chosen (where rows are cut, a row weighs less the
+// lower it lies: heads are high); the crop is then centred on the centroid
 // of the weights in it. A plain picture, where the middle window holds as
 // much as any, stays exactly centred. Integer sums of 8-bit values and one
 // division: every build picks the same place. Returns the centre when "Fill"

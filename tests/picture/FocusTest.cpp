@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         // crop 80 high, centred on y 60: from y 20, rows 10 to 29.
         FocusCase{"TallSubjectHigh", 180, 400, Subject({60, 40, 120, 80}), 90, 40,
                   Rect{30, 10, 59, 29}, false},
+        // Two alike subjects, one high, one low: heads are high, the high
+        // one is kept (the low one, y 300 to 340, is off the page).
+        FocusCase{"TallTwoSubjectsTheHighOne", 180, 400,
+                  [](int x, int y) -> std::uint8_t {
+                      return x >= 60 && x < 120 && ((y >= 40 && y < 80) || (y >= 300 && y < 340))
+                                 ? 255
+                                 : 64;
+                  },
+                  90, 40, Rect{30, 10, 59, 29}, false},
         // 144 x 300 on the operator logo's 72 x 14: the crop 28 high, centred
         // on y 210: from y 196, rows 2 to 11.
         FocusCase{"TallSubjectLow", 144, 300, Subject({40, 200, 100, 220}), 72, 14,
@@ -110,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt, true},
         FocusCase{"EvenTexture", 720, 140,
                   [](int x, int y) -> std::uint8_t { return (x / 10 + y / 10) % 2 ? 120 : 40; }, 72,
-                  28, std::nullopt, true}),
+                  28, std::nullopt, true},
+        // Upright too, where the rows' weights fall towards the bottom.
+        FocusCase{"EvenTextureUpright", 180, 400,
+                  [](int x, int y) -> std::uint8_t { return (x / 10 + y / 10) % 2 ? 120 : 40; }, 90,
+                  40, std::nullopt, true}),
     [](const testing::TestParamInfo<FocusCase>& param) { return param.param.name; });
 
 TEST(Focus, NeedsTheWholePictureElseKeepsTheCentre)
