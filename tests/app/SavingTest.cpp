@@ -261,8 +261,17 @@ void SavingTest::changedAsksOnce()
         WhenFileDialog(file, &dialog);
         ChooseMenu(*window, "File1", "Saveas1");
         window->activateWindow();
-        if (before.contains("folder gone"))
+        if (before.contains("folder gone")) {
+            // Qt's own file dialog (the one shown offscreen) watches the
+            // folder it last showed, and on Windows a watched folder stays
+            // until the watch ends, the removal only pending: the dialogs
+            // look elsewhere first, as a user's would once they left it.
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* fileDialog = qobject_cast<QFileDialog*>(widget))
+                    fileDialog->setDirectory(folder_->path());
             QVERIFY(QDir(Path("sub")).removeRecursively());
+            QVERIFY(!QFileInfo::exists(Path("sub")));
+        }
         if (before.contains("undone")) {
             Key(*window, Qt::Key_Z, Qt::ControlModifier);
             drawn.clear();
@@ -372,6 +381,7 @@ void SavingTest::saveWritesWhereThePageCameFrom()
     WhenFileDialog(Path("elsewhere"), &dialog);
     ChooseMenu(*window, "File1", "Save1");
     QVERIFY(dialog.isEmpty());  // no dialog came
+    ForgetModalHandlers();
     QCOMPARE(ReadAll(Path("screen")), ExpectedFile(DocumentKind::Screen, {{1, 1}, {2, 2}}, 255));
     QVERIFY(!QFile::exists(Path("elsewhere")));
     QVERIFY(window->ChangedPages().empty());

@@ -311,6 +311,25 @@ public:
         connect(&timer_, &QTimer::timeout, this, &ModalWatcher::Look);
         timer_.start();
         deadline_.start();
+        Waiting().append(this);
+    }
+
+    // Those whose modal window has not come yet.
+    static QList<ModalWatcher*>& Waiting()
+    {
+        static QList<ModalWatcher*> waiting;
+        return waiting;
+    }
+
+    void Finish()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        Waiting().removeOne(this);
+        timer_.stop();
+        qApp->removeEventFilter(this);
+        deleteLater();
     }
 
 protected:
@@ -383,14 +402,6 @@ private:
         }
     }
 
-    void Finish()
-    {
-        done_ = true;
-        timer_.stop();
-        qApp->removeEventFilter(this);
-        deleteLater();
-    }
-
     std::function<bool(QWidget*)> handler_;
     QByteArray test_;  // the function and data row it was made in
     QTimer timer_;
@@ -403,6 +414,12 @@ private:
 }  // namespace
 
 void WhenModalWidget(const std::function<bool(QWidget*)>& handler) { new ModalWatcher(handler); }
+
+void ForgetModalHandlers()
+{
+    for (ModalWatcher* watcher : QList<ModalWatcher*>(ModalWatcher::Waiting()))
+        watcher->Finish();
+}
 
 void PaintPending(QWidget* widget)
 {

@@ -66,6 +66,9 @@ template <typename Modal>
 void WhenModal(const std::function<void(Modal*)>& handler);
 // The same for any modal window; `handler` returns false to keep waiting.
 void WhenModalWidget(const std::function<bool(QWidget*)>& handler);
+// Drops the handlers whose window has not come, once a test has seen that
+// none came: left waiting, one would take the next modal window of its kind.
+void ForgetModalHandlers();
 
 // Paints now what the window has pending (the repaint it would otherwise
 // make at its next frame), so that a test looks at the result without
