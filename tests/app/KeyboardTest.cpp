@@ -287,6 +287,10 @@ void KeyboardTest::dialogControlsHaveLetters()
     for (QDialog* dialog : {static_cast<QDialog*>(&text), static_cast<QDialog*>(&panel)}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The panel puts the focus on its small page when its first picture
+        // arrives: after that, not in the middle of the letters.
+        if (dialog == &panel)
+            QVERIFY(QTest::qWaitFor([&] { return panel.HasPicture(); }, 10000));
         QSet<QString> letters;
         const auto claim = [&](const QString& caption) {
             const QString letter = QKeySequence::mnemonic(caption).toString();

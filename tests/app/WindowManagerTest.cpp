@@ -229,8 +229,8 @@ private:
 void WindowManagerTest::initTestCase()
 {
     if (!session->Running())
-        QSKIP(qPrintable(QStringLiteral("needs %1 (the packages xvfb, openbox, xdotool, "
-                                        "x11-utils)")
+        QSKIP(qPrintable(QStringLiteral("%1 is not installed (Debian's xvfb, openbox, "
+                                        "xdotool, x11-utils)")
                              .arg(session->Missing())));
     QVERIFY(QTest::qWaitFor(ManagerRunning, 10000));
     SetUpApplication();
@@ -553,8 +553,11 @@ void WindowManagerTest::pageScrollsFromUnderThePanel()
     for (QScrollBar* bar : bars)
         if (bar->orientation() == Qt::Vertical && bar->isVisible())
             down = bar;
-    if (down == nullptr)
-        QSKIP("the window fits this screen without scrolling");
+    if (down == nullptr) {
+        // The window fits this screen: nothing of it is out of sight.
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
+        return;
+    }
     ClickTab(window, 3);
     bool checked = false;
     WhenModal<ConvertPictureDialog>([&](ConvertPictureDialog* panel) {

@@ -881,7 +881,7 @@ int Shell(const fs::path& folder, const std::string& script)
 TEST_F(ConvertTest, EveryFailedCloseOrSyncTellsTheTruth)
 {
     if (Shell(dir_, "strace -V > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace is missing (strace)";
+        GTEST_SKIP() << "strace (strace) is not installed";
     const std::string bmp = WritePicture(Path("b.bmp"), 112, 64, Pattern);
     ASSERT_EQ(Convert({"screen", bmp, Path("expected.scr")}).status, 0);
     const std::vector<std::uint8_t> picture = ReadAll(Path("expected.scr"));
@@ -1029,7 +1029,7 @@ TEST_F(ConvertTest, FailedSavesSayWhatHappened)
 TEST_F(ConvertTest, RefusedMoveAcrossFileSystemsIsSaid)
 {
     if (Shell(dir_, "strace -V > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace is missing (strace)";
+        GTEST_SKIP() << "strace (strace) is not installed";
     WritePicture(Path("b.bmp"), 112, 64, Pattern);
     EXPECT_EQ(Shell(dir_, "strace -f -qq -o /dev/null -e inject=linkat,rename:error=EXDEV "
                           "\"$CONVERT\" screen b.bmp new.scr 2> err.txt"),

@@ -954,9 +954,6 @@ public:
 // is limited to what it had plus 64 MB).
 TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
     const std::string file =
         (fs::path(TAMVERO_CODEC_DATA) / "progressive-30000x20000.jpg").string();
     const auto decode = [&]() -> std::string {
