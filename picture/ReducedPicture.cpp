@@ -716,22 +716,34 @@ std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pa
         return centred;
 
     std::vector<int> grey(whole.light.size());
-    std::transform(whole.light.begin(), whole.light.end(), grey.begin(),
-                   [](float light) { return static_cast<int>(EncodeLinear(light)); });
+    std::transform(whole.light.begin(), whole.light.end(), grey.begin(), [](float light) {
+        // The square root of the light in 255 steps: close to
+        // sRGB's grey levels, and one correctly rounded root
+        // a cell where a search of the table took 3 ms.
+        return static_cast<int>(std::sqrt(std::clamp(light, 0.0f, 1.0f)) * 255.0f + 0.5f);
+    });
     const int columns = g.columns, rows = g.rows;
-    const auto at = [&](int x, int y) {
-        return grey[Size(std::clamp(y, 0, rows - 1)) * Size(columns) +
-                    Size(std::clamp(x, 0, columns - 1))];
-    };
-    // What stands out, summed across the axis that is cut.
+    // What stands out, summed across the axis that is cut; the picture's
+    // edge repeats its last cells.
     std::vector<std::int64_t> profile(Size(across ? columns : rows), 0);
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
+        const int* row = grey.data() + Size(y) * Size(columns);
+        const int* above = grey.data() + Size(std::max(y - 1, 0)) * Size(columns);
+        const int* below = grey.data() + Size(std::min(y + 1, rows - 1)) * Size(columns);
+        std::int64_t rowSum = 0;
         for (int x = 0; x < columns; ++x) {
-            const int contrast =
-                std::abs(at(x + 1, y) - at(x - 1, y)) + std::abs(at(x, y + 1) - at(x, y - 1));
-            if (contrast >= 8)
-                profile[Size(across ? x : y)] += contrast;
+            const int left = row[std::max(x - 1, 0)], right = row[std::min(x + 1, columns - 1)];
+            const int contrast = std::abs(right - left) + std::abs(below[x] - above[x]);
+            if (contrast < 8)
+                continue;
+            if (across)
+                profile[Size(x)] += contrast;
+            else
+                rowSum += contrast;
         }
+        if (!across)
+            profile[Size(y)] = rowSum;
+    }
 
     const int cells = static_cast<int>(profile.size());
     const int cell = across ? g.cellWidth : g.cellHeight;

@@ -186,16 +186,17 @@ private:
 // on what stands out rather than the picture's middle, so that an upright
 // portrait on a wide page keeps its face. `whole` holds the whole picture's
 // cells (HoldsDetailFor a Stretch framing). Each cell's weight is its
-// contrast with its neighbours in grey levels (the sum of the differences
-// across and down), below 8 counted as none so that grain and gentle
-// gradients weigh nothing; the weights are summed across the cropped axis
-// and of the crop-sized windows the one holding the most, nearest the
-// centre among equals, is chosen (where rows are cut, a row weighs less the
-// lower it lies: heads are high); the crop is then centred on the centroid
-// of the weights in it. A plain picture, where the middle window holds as
-// much as any, stays exactly centred. Integer sums of 8-bit values and one
-// division: every build picks the same place. Returns the centre when "Fill"
-// crops nothing.
+// contrast with its neighbours (the sum of the differences across and down,
+// in 255ths of the square root of the light, close to sRGB's grey levels),
+// below 8 counted as none so that grain and gentle gradients weigh nothing;
+// the weights are summed across the cropped axis and of the crop-sized
+// windows the one holding the most, nearest the centre among equals, is
+// chosen (where rows are cut, a row weighs less the lower it lies: heads
+// are high); the crop is then centred on the centroid of the weights in it.
+// A plain picture, where the middle window holds as much as any, stays
+// exactly centred. A correctly rounded root a cell, integer sums and one
+// division: every build picks the same place. Returns the centre when
+// "Fill" crops nothing.
 std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pageHeight);
 
 // The same for a picture already in memory (the editor's paste); the
