@@ -22,7 +22,17 @@ function(tamvero_gzip source target_name)
   add_custom_target(${target_name} ALL DEPENDS ${_tamvero_generated}/${_name}.gz)
 endfunction()
 
-configure_file(${_tamvero_packaging}/tamvero.1.in ${_tamvero_generated}/tamvero.1 @ONLY)
+# The pages are written in UTF-8 and installed in ASCII, their other
+# characters as groff escapes with a Latin fallback: see EscapeManPage.cmake.
+function(tamvero_escape_manpage source page)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${page}
+            -P ${_tamvero_packaging}/EscapeManPage.cmake
+    DEPENDS ${source} ${_tamvero_packaging}/EscapeManPage.cmake VERBATIM)
+endfunction()
+
+configure_file(${_tamvero_packaging}/tamvero.1.in ${_tamvero_generated}/tamvero.1.utf8 @ONLY)
+tamvero_escape_manpage(${_tamvero_generated}/tamvero.1.utf8 ${_tamvero_generated}/tamvero.1)
 tamvero_gzip(${_tamvero_generated}/tamvero.1 tamvero_manpage)
 install(FILES ${_tamvero_generated}/tamvero.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
@@ -31,12 +41,14 @@ install(FILES ${_tamvero_generated}/tamvero.1.gz DESTINATION ${CMAKE_INSTALL_MAN
 option(TAMVERO_MANPAGES "Make tamvero-convert.1 from --help with help2man" OFF)
 if(TAMVERO_MANPAGES)
   find_program(TAMVERO_HELP2MAN help2man REQUIRED)
-  add_custom_command(OUTPUT ${_tamvero_generated}/tamvero-convert.1
+  add_custom_command(OUTPUT ${_tamvero_generated}/tamvero-convert.1.utf8
     COMMAND ${TAMVERO_HELP2MAN} --no-info --no-discard-stderr
             --version-string=${PROJECT_VERSION} --section=1
             --include=${_tamvero_packaging}/tamvero-convert.h2m
-            --output=${_tamvero_generated}/tamvero-convert.1 $<TARGET_FILE:tamvero-convert>
+            --output=${_tamvero_generated}/tamvero-convert.1.utf8 $<TARGET_FILE:tamvero-convert>
     DEPENDS tamvero-convert ${_tamvero_packaging}/tamvero-convert.h2m VERBATIM)
+  tamvero_escape_manpage(${_tamvero_generated}/tamvero-convert.1.utf8
+                         ${_tamvero_generated}/tamvero-convert.1)
   tamvero_gzip(${_tamvero_generated}/tamvero-convert.1 tamvero_convert_manpage)
   install(FILES ${_tamvero_generated}/tamvero-convert.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
