@@ -6,6 +6,9 @@ WINDOWS_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build perl fonts-wine
   dpkg-dev xz-utils zip qt6-base-dev qt6-base-dev-tools libgtest-dev nasm python3 nsis)
+# What scripts/test-windows-package adds: the zip unpacked, the photos it
+# converts made with ImageMagick, the programs' imports read with objdump.
+WINDOWS_PACKAGES+=(unzip imagemagick binutils-mingw-w64-x86-64)
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tamvero"
 # The machine is shared with other builds: at most 8 parallel jobs.
 WINDOWS_JOBS=$(nproc)
