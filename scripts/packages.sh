@@ -26,7 +26,7 @@ ensure_packages() {
 # What every build needs: the compiler, CMake, Ninja, Qt, the window's font and
 # the picture decoders' libraries.
 EDITOR_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-wine
-  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev zlib1g-dev)
+  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev zlib1g-dev)
 # What the tests add: GoogleTest, Google Benchmark (built, not run), clang for
 # the sanitizer and fuzzing build, the tools that write and decode the
 # decoders' fixtures, Qt's platform headers (window titles as the platform
@@ -37,6 +37,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
   python3)
 TEST_PACKAGES+=(e2fsprogs dosfstools bindfs fusefat strace)  # the save tests' mounts, injected faults
 TEST_PACKAGES+=(xvfb openbox xdotool x11-utils)  # WindowManagerTest: a real X server and window manager
+TEST_PACKAGES+=(groff-base)  # the manual page rendered as man shows it
 # What scripts/package-deb adds: the manual page generator, the package
 # checkers, and a display for the installed editor's start.
 PACKAGE_PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db xvfb xauth)
