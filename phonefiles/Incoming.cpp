@@ -1,10 +1,30 @@
 #include "Incoming.h"
 
 #include "BmpReader.h"
+#include "FileSystem.h"
 #include "IoError.h"
 #include "PictureDecoder.h"
 
+#include <vector>
+
 namespace tamvero {
+
+namespace {
+
+// The file's first bytes, for the one-bit formats' signatures.
+std::vector<std::uint8_t> Head(const std::string& fileName)
+{
+    std::vector<std::uint8_t> head(kOneBitHeadBytes);
+    try {
+        platform::InputFile file(platform::PathFromUtf8(fileName));
+        head.resize(file.ReadAt(0, head));
+    } catch (const platform::SystemError& e) {
+        throw IoError(Fault::CannotOpenFile, fileName, e.number());
+    }
+    return head;
+}
+
+}  // namespace
 
 IncomingFile IdentifyIncomingFile(const std::string& fileName, const IncomingRules& rules)
 {
@@ -41,6 +61,11 @@ IncomingFile IdentifyIncomingFile(const std::string& fileName, const IncomingRul
         if (!rules.nameless && !IsBmpName(fileName))
             throw PictureError(Fault::UnknownExtension, ExtensionOf(fileName));
         incoming.kind = IncomingKind::Bitmap;
+        return incoming;
+    }
+    if (const std::optional<OneBitFormat> signed_ = FormatFromContent(Head(fileName))) {
+        incoming.kind = IncomingKind::OneBit;
+        incoming.picture = ReadOneBitPictureAs(*signed_, fileName);
         return incoming;
     }
     // The phone-logo formats without a signature are known by their names.

@@ -41,9 +41,10 @@ struct IncomingRules {
 // In order: a handset file by its content; a PNG by its signature, read
 // exactly when it is black and white, else (greys, colours, or more than
 // the exact reader takes) a Picture; a BMP by its first bytes, under a .bmp
-// name; any other picture the decoders take by their first bytes; else a
-// name with a one-bit format's extension is read exactly as that format;
-// a .bmp name is Import's to refuse. Throws IoError "Cannot open file NAME"
+// name; a one-bit format by its signature (FormatFromContent), read
+// exactly; a name with a one-bit format's extension (OTB and WBMP have no
+// signature) is read exactly as that format; any other picture the
+// decoders take by their first bytes; else a .bmp name is Import's to refuse. Throws IoError "Cannot open file NAME"
 // for a file that is not there or cannot be read, PictureError "Unknown
 // picture file extension (.EXT)" for anything else (a BMP under another
 // name too), and the one-bit readers' PictureError for a broken file of

@@ -15,33 +15,6 @@ namespace {
 // 4096 x 4096 plain PBM is 16 MiB.
 constexpr std::uint64_t kMaxFileBytes = 64u << 20;
 
-struct FormatInfo {
-    OneBitFormat format;
-    const char* name;
-    const char* extension;
-};
-
-constexpr FormatInfo kFormats[] = {
-    {OneBitFormat::Nol, "NOL", "nol"},
-    {OneBitFormat::Ngg, "NGG", "ngg"},
-    {OneBitFormat::Nlm, "NLM", "nlm"},
-    {OneBitFormat::Nsl, "NSL", "nsl"},
-    {OneBitFormat::Npm, "NPM", "npm"},
-    {OneBitFormat::Otb, "OTB", "otb"},
-    {OneBitFormat::Wbmp, "WBMP", "wbmp"},
-    {OneBitFormat::Pbm, "PBM", "pbm"},
-    {OneBitFormat::PlainPbm, "plain PBM", "pbm"},
-    {OneBitFormat::Png, "PNG", "png"},
-};
-
-const FormatInfo& InfoOf(OneBitFormat format)
-{
-    for (const FormatInfo& info : kFormats)
-        if (info.format == format)
-            return info;
-    return kFormats[0];
-}
-
 std::size_t Index(int x, int y, int width)
 {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -63,6 +36,7 @@ public:
     std::size_t size() const { return bytes_.size(); }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const std::string& name() const { return name_; }
 
     [[noreturn]] void Fail(FormatFacts facts) const
     {
@@ -478,10 +452,218 @@ void PutText(std::vector<std::uint8_t>& out, const std::string& text)
     out.insert(out.end(), text.begin(), text.end());
 }
 
+std::vector<std::uint8_t> EncodeNol(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields& fields)
+{
+    std::vector<std::uint8_t> out;
+    // Gammu's header: its last two bytes 0 (pbmtonokia puts 0x53 there).
+    CheckSize(width, height, 65535, black);
+    out = {'N', 'O', 'L', 0, 1, 0};
+    PutLittle16(out, fields.network.mcc);
+    PutLittle16(out, fields.network.mnc);
+    PutLittle16(out, width);
+    PutLittle16(out, height);
+    out.insert(out.end(), {1, 0, 1, 0, 0, 0});
+    PutAscii(out, black);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeNgg(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    // Gammu's header, as for NOL (pbmtonokia ends it with 0x4A).
+    CheckSize(width, height, 65535, black);
+    out = {'N', 'G', 'G', 0, 1, 0};
+    PutLittle16(out, width);
+    PutLittle16(out, height);
+    out.insert(out.end(), {1, 0, 1, 0, 0, 0});
+    PutAscii(out, black);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeNlm(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields& fields)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 255, black);
+    out = {'N',
+           'L',
+           'M',
+           ' ',
+           1,
+           static_cast<std::uint8_t>(fields.nlmType),
+           0,
+           static_cast<std::uint8_t>(width),
+           static_cast<std::uint8_t>(height),
+           1};
+    PutRows(out, width, height, black, true);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeNsl(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 65535, black);
+    out = {'F', 'O', 'R', 'M', 0x01, 0xFE, 'N', 'S', 'L', 'D', 0x01, 0xF8};
+    out.resize(out.size() + 504, 0);
+    for (int y = 0; y < std::min(height, kNslHeight); ++y)
+        for (int x = 0; x < std::min(width, kNslWidth); ++x)
+            if (black[Index(x, y, width)] != 0)
+                out[12 + static_cast<std::size_t>((y / 8) * kNslWidth + x)] |=
+                    static_cast<std::uint8_t>(1 << (y % 8));
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeNpm(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields& fields)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 255, black);
+    if (fields.text.size() > 255)
+        throw std::invalid_argument("EncodeOneBit: an NPM text holds at most 255 bytes");
+    out = {'N', 'P', 'M', 0, static_cast<std::uint8_t>(fields.text.size()), 0};
+    PutText(out, fields.text);
+    out.insert(out.end(),
+               {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1, 1, 0});
+    PutRows(out, width, height, black, true);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeOtb(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 65535, black);
+    if (width > 255 || height > 255) {
+        out = {0x10};
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width & 0xFF),
+                    static_cast<std::uint8_t>(height >> 8),
+                    static_cast<std::uint8_t>(height & 0xFF), 1});
+    } else {
+        out = {0, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1};
+    }
+    PutRows(out, width, height, black, true);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeWbmp(int width, int height, std::span<const std::uint8_t> black,
+                                     const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 65535, black);
+    out = {0, 0};
+    PutMultiByte(out, width);
+    PutMultiByte(out, height);
+    PutRows(out, width, height, black, false);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodePbm(int width, int height, std::span<const std::uint8_t> black,
+                                    const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    CheckSize(width, height, 65535, black);
+    PutText(out, "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n");
+    PutRows(out, width, height, black, true);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodePlainPbm(int width, int height, std::span<const std::uint8_t> black,
+                                         const OneBitFields&)
+{
+    std::vector<std::uint8_t> out;
+    // As netpbm writes it: each row on lines of at most 70 pixels.
+    CheckSize(width, height, 65535, black);
+    PutText(out, "P1\n" + std::to_string(width) + " " + std::to_string(height) + "\n");
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x > 0 && x % 70 == 0)
+                out.push_back('\n');
+            out.push_back(black[Index(x, y, width)] != 0 ? '1' : '0');
+        }
+        out.push_back('\n');
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> EncodePngRows(int width, int height, std::span<const std::uint8_t> black,
+                                        const OneBitFields&)
+{
+    return EncodePng1(width, height, black);
+}
+
+OneBitPicture DecodePngFile(const Reader& r) { return DecodePng(r.bytes(), r.name()); }
+
+bool StartsWith(std::span<const std::uint8_t> head, std::string_view magic, std::size_t at = 0)
+{
+    return head.size() >= at + magic.size() &&
+           std::equal(magic.begin(), magic.end(), head.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+bool IsNol(std::span<const std::uint8_t> h) { return StartsWith(h, std::string_view("NOL\0", 4)); }
+bool IsNgg(std::span<const std::uint8_t> h) { return StartsWith(h, std::string_view("NGG\0", 4)); }
+bool IsNlm(std::span<const std::uint8_t> h) { return StartsWith(h, "NLM "); }
+bool IsNsl(std::span<const std::uint8_t> h)
+{
+    return StartsWith(h, "FORM") && StartsWith(h, "NSLD", 6);
+}
+bool IsNpm(std::span<const std::uint8_t> h) { return StartsWith(h, std::string_view("NPM\0", 4)); }
+// Raw or plain: the one reader takes both.
+bool IsPbm(std::span<const std::uint8_t> h) { return StartsWith(h, "P4") || StartsWith(h, "P1"); }
+bool IsPng(std::span<const std::uint8_t> h) { return StartsWith(h, "\x89PNG\r\n\x1a\n"); }
+
+// One row a format: adding a format is adding a row. `matches` tells the
+// format by a file's first bytes (kHeadBytes of them), null where it has no
+// signature (OTB and WBMP begin with sizes): those are known by their
+// extension alone.
+struct FormatRow {
+    OneBitFormat format;
+    const char* name;
+    const char* extension;
+    bool (*matches)(std::span<const std::uint8_t> head);
+    OneBitPicture (*decode)(const Reader& r);
+    std::vector<std::uint8_t> (*encode)(int width, int height, std::span<const std::uint8_t> black,
+                                        const OneBitFields& fields);
+};
+
+constexpr FormatRow kFormats[] = {
+    {OneBitFormat::Nol, "NOL", "nol", IsNol, DecodeNol, EncodeNol},
+    {OneBitFormat::Ngg, "NGG", "ngg", IsNgg, DecodeNgg, EncodeNgg},
+    {OneBitFormat::Nlm, "NLM", "nlm", IsNlm, DecodeNlm, EncodeNlm},
+    {OneBitFormat::Nsl, "NSL", "nsl", IsNsl, DecodeNsl, EncodeNsl},
+    {OneBitFormat::Npm, "NPM", "npm", IsNpm, DecodeNpm, EncodeNpm},
+    {OneBitFormat::Otb, "OTB", "otb", nullptr, DecodeOtb, EncodeOtb},
+    {OneBitFormat::Wbmp, "WBMP", "wbmp", nullptr, DecodeWbmp, EncodeWbmp},
+    {OneBitFormat::Pbm, "PBM", "pbm", IsPbm, DecodePbm, EncodePbm},
+    // Read as PBM; told apart by content as PBM, so no test of its own.
+    {OneBitFormat::PlainPbm, "plain PBM", "pbm", nullptr, DecodePbm, EncodePlainPbm},
+    {OneBitFormat::Png, "PNG", "png", IsPng, DecodePngFile, EncodePngRows},
+};
+
+const FormatRow& RowOf(OneBitFormat format)
+{
+    for (const FormatRow& row : kFormats)
+        if (row.format == format)
+            return row;
+    return kFormats[0];
+}
+
 }  // namespace
 
-const char* FormatName(OneBitFormat format) { return InfoOf(format).name; }
-const char* FormatExtension(OneBitFormat format) { return InfoOf(format).extension; }
+const char* FormatName(OneBitFormat format) { return RowOf(format).name; }
+const char* FormatExtension(OneBitFormat format) { return RowOf(format).extension; }
+
+std::optional<OneBitFormat> FormatFromContent(std::span<const std::uint8_t> head)
+{
+    for (const FormatRow& row : kFormats)
+        if (row.matches && row.matches(head))
+            return row.format;
+    return std::nullopt;
+}
 
 std::optional<OneBitFormat> FormatFromName(const std::string& fileName)
 {
@@ -492,9 +674,9 @@ std::optional<OneBitFormat> FormatFromName(const std::string& fileName)
     std::string extension = fileName.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const FormatInfo& info : kFormats)
-        if (extension == info.extension)
-            return info.format;  // the first .pbm is the raw kind
+    for (const FormatRow& row : kFormats)
+        if (extension == row.extension)
+            return row.format;  // the first .pbm is the raw kind
     return std::nullopt;
 }
 
@@ -522,19 +704,7 @@ OneBitPicture DecodeOneBit(OneBitFormat format, std::span<const std::uint8_t> by
 {
     const Reader r(bytes, name,
                    FormatName(format == OneBitFormat::PlainPbm ? OneBitFormat::Pbm : format));
-    switch (format) {
-    case OneBitFormat::Nol: return DecodeNol(r);
-    case OneBitFormat::Ngg: return DecodeNgg(r);
-    case OneBitFormat::Nlm: return DecodeNlm(r);
-    case OneBitFormat::Nsl: return DecodeNsl(r);
-    case OneBitFormat::Npm: return DecodeNpm(r);
-    case OneBitFormat::Otb: return DecodeOtb(r);
-    case OneBitFormat::Wbmp: return DecodeWbmp(r);
-    case OneBitFormat::Pbm:
-    case OneBitFormat::PlainPbm: return DecodePbm(r);
-    case OneBitFormat::Png: return DecodePng(bytes, name);
-    }
-    return {};
+    return RowOf(format).decode(r);
 }
 
 OneBitPicture ReadOneBitPicture(const std::string& fileName)
@@ -574,104 +744,7 @@ std::vector<std::uint8_t> EncodeOneBit(OneBitFormat format, int width, int heigh
                                        std::span<const std::uint8_t> black,
                                        const OneBitFields& fields)
 {
-    std::vector<std::uint8_t> out;
-    switch (format) {
-    case OneBitFormat::Nol:
-        // Gammu's header: its last two bytes 0 (pbmtonokia puts 0x53 there).
-        CheckSize(width, height, 65535, black);
-        out = {'N', 'O', 'L', 0, 1, 0};
-        PutLittle16(out, fields.network.mcc);
-        PutLittle16(out, fields.network.mnc);
-        PutLittle16(out, width);
-        PutLittle16(out, height);
-        out.insert(out.end(), {1, 0, 1, 0, 0, 0});
-        PutAscii(out, black);
-        break;
-    case OneBitFormat::Ngg:
-        // Gammu's header, as for NOL (pbmtonokia ends it with 0x4A).
-        CheckSize(width, height, 65535, black);
-        out = {'N', 'G', 'G', 0, 1, 0};
-        PutLittle16(out, width);
-        PutLittle16(out, height);
-        out.insert(out.end(), {1, 0, 1, 0, 0, 0});
-        PutAscii(out, black);
-        break;
-    case OneBitFormat::Nlm:
-        CheckSize(width, height, 255, black);
-        out = {'N',
-               'L',
-               'M',
-               ' ',
-               1,
-               static_cast<std::uint8_t>(fields.nlmType),
-               0,
-               static_cast<std::uint8_t>(width),
-               static_cast<std::uint8_t>(height),
-               1};
-        PutRows(out, width, height, black, true);
-        break;
-    case OneBitFormat::Nsl: {
-        CheckSize(width, height, 65535, black);
-        out = {'F', 'O', 'R', 'M', 0x01, 0xFE, 'N', 'S', 'L', 'D', 0x01, 0xF8};
-        out.resize(out.size() + 504, 0);
-        for (int y = 0; y < std::min(height, kNslHeight); ++y)
-            for (int x = 0; x < std::min(width, kNslWidth); ++x)
-                if (black[Index(x, y, width)] != 0)
-                    out[12 + static_cast<std::size_t>((y / 8) * kNslWidth + x)] |=
-                        static_cast<std::uint8_t>(1 << (y % 8));
-        break;
-    }
-    case OneBitFormat::Npm:
-        CheckSize(width, height, 255, black);
-        if (fields.text.size() > 255)
-            throw std::invalid_argument("EncodeOneBit: an NPM text holds at most 255 bytes");
-        out = {'N', 'P', 'M', 0, static_cast<std::uint8_t>(fields.text.size()), 0};
-        PutText(out, fields.text);
-        out.insert(out.end(),
-                   {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1, 1, 0});
-        PutRows(out, width, height, black, true);
-        break;
-    case OneBitFormat::Otb:
-        CheckSize(width, height, 65535, black);
-        if (width > 255 || height > 255) {
-            out = {0x10};
-            out.insert(out.end(), {static_cast<std::uint8_t>(width >> 8),
-                                   static_cast<std::uint8_t>(width & 0xFF),
-                                   static_cast<std::uint8_t>(height >> 8),
-                                   static_cast<std::uint8_t>(height & 0xFF), 1});
-        } else {
-            out = {0, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1};
-        }
-        PutRows(out, width, height, black, true);
-        break;
-    case OneBitFormat::Wbmp:
-        CheckSize(width, height, 65535, black);
-        out = {0, 0};
-        PutMultiByte(out, width);
-        PutMultiByte(out, height);
-        PutRows(out, width, height, black, false);
-        break;
-    case OneBitFormat::Pbm:
-        CheckSize(width, height, 65535, black);
-        PutText(out, "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n");
-        PutRows(out, width, height, black, true);
-        break;
-    case OneBitFormat::PlainPbm:
-        // As netpbm writes it: each row on lines of at most 70 pixels.
-        CheckSize(width, height, 65535, black);
-        PutText(out, "P1\n" + std::to_string(width) + " " + std::to_string(height) + "\n");
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (x > 0 && x % 70 == 0)
-                    out.push_back('\n');
-                out.push_back(black[Index(x, y, width)] != 0 ? '1' : '0');
-            }
-            out.push_back('\n');
-        }
-        break;
-    case OneBitFormat::Png: return EncodePng1(width, height, black);
-    }
-    return out;
+    return RowOf(format).encode(width, height, black, fields);
 }
 
 }  // namespace tamvero

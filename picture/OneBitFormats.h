@@ -41,6 +41,10 @@ const char* FormatExtension(OneBitFormat format);
 // The format a file name's extension names, in any letter case; a .pbm is
 // the raw kind (P4) here, though the reader takes both.
 std::optional<OneBitFormat> FormatFromName(const std::string& fileName);
+// The format a file's first kOneBitHeadBytes bytes say it is, for those with
+// a signature (all but OTB and WBMP; a PBM, P1 or P4, is Pbm).
+inline constexpr std::size_t kOneBitHeadBytes = 16;
+std::optional<OneBitFormat> FormatFromContent(std::span<const std::uint8_t> head);
 
 // What an NLM file says it holds; Gammu's numbering.
 enum class NlmType : std::uint8_t { OperatorLogo = 0, CallerGroup = 1, Startup = 2, Picture = 3 };

@@ -159,9 +159,39 @@ const Case kCases[] = {
     {"BMP from standard input", "copy", Bmp, Nameless(), IncomingKind::Bitmap, ""},
     {"BMP with picture options", "copy.jpg", Bmp, Converted(), IncomingKind::Picture, ""},
     {"NOL", "logo.nol", Nol, {}, IncomingKind::OneBit, ""},
-    {"NOL named otherwise",
+    // The phone-logo formats with a signature are told by it, whatever the name.
+    {"NOL named otherwise", "logo.txt", Nol, {}, IncomingKind::OneBit, ""},
+    {"NOL named as a BMP", "logo.bmp", Nol, {}, IncomingKind::OneBit, ""},
+    {"NOL from standard input", "logo", Nol, Nameless(), IncomingKind::OneBit, ""},
+    {"plain PBM named otherwise",
+     "wall.txt",
+     [] { return Text("P1\n2 1\n1 0\n"); },
+     {},
+     IncomingKind::OneBit,
+     ""},
+    // A signature and what follows it do not agree: the format's reader says so.
+    {"NOL cut short named otherwise",
      "logo.txt",
-     Nol,
+     [] {
+         return Bytes{'N', 'O', 'L', 0, 1};
+     },
+     {},
+     std::nullopt,
+     "Cannot read @: the file ends inside the NOL header"},
+    // OTB begins with sizes, no signature: its name alone tells it.
+    {"OTB",
+     "logo.otb",
+     [] {
+         return Bytes{0, 8, 1, 1, 0xF0};
+     },
+     {},
+     IncomingKind::OneBit,
+     ""},
+    {"OTB named otherwise",
+     "logo.txt",
+     [] {
+         return Bytes{0, 8, 1, 1, 0xF0};
+     },
      {},
      std::nullopt,
      "Unknown picture file extension (.txt)"},

@@ -305,6 +305,56 @@ TEST(OneBitFormatsTest, RefusesEveryCut)
     }
 }
 
+// The signatures, as each format's own description gives them; OTB and WBMP
+// begin with sizes and are told by name alone.
+TEST(OneBitFormatsTest, TellsTheFormatsWithASignatureByContent)
+{
+    using tamvero::FormatFromContent;
+    struct Case {
+        const char* label;
+        std::string head;
+        std::optional<OneBitFormat> format;
+    };
+    const Case cases[] = {
+        {"NOL", std::string("NOL\0\1\0", 6), OneBitFormat::Nol},
+        {"NGG", std::string("NGG\0\1\0", 6), OneBitFormat::Ngg},
+        {"NLM", "NLM \1", OneBitFormat::Nlm},
+        {"NSL", "FORM\x01\xFENSLD", OneBitFormat::Nsl},
+        {"NPM", std::string("NPM\0\0\0", 6), OneBitFormat::Npm},
+        {"raw PBM", "P4\n8 1\n", OneBitFormat::Pbm},
+        {"plain PBM", "P1\n8 1\n", OneBitFormat::Pbm},
+        {"PNG", "\x89PNG\r\n\x1a\n", OneBitFormat::Png},
+        {"NOL's letters without its zero", "NOLX", std::nullopt},
+        {"another IFF file",
+         "FORM\x01\xFE"
+         "AIFF",
+         std::nullopt},
+        {"a greymap", "P5\n8 1\n", std::nullopt},
+        {"PNG cut inside its signature", "\x89PNG", std::nullopt},
+        {"OTB", std::string("\0\x08\x01\x01", 4), std::nullopt},
+        {"WBMP", std::string("\0\0\x08\x01", 4), std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes head(c.head.begin(), c.head.end());
+        EXPECT_EQ(FormatFromContent(head), c.format);
+    }
+    // Every format's own files carry the signature its row tests.
+    const std::vector<std::uint8_t> black(8 * 8, 1);
+    for (const OneBitFormat format : tamvero::kAllOneBitFormats) {
+        SCOPED_TRACE(tamvero::FormatName(format));
+        const std::vector<std::uint8_t> file = tamvero::EncodeOneBit(format, 8, 8, black);
+        const std::optional<OneBitFormat> expected =
+            format == OneBitFormat::Otb || format == OneBitFormat::Wbmp ? std::nullopt
+            : format == OneBitFormat::PlainPbm ? std::optional(OneBitFormat::Pbm)
+                                               : std::optional(format);
+        EXPECT_EQ(FormatFromContent(
+                      std::span(file).first(std::min(file.size(), tamvero::kOneBitHeadBytes))),
+                  expected);
+    }
+}
+
 TEST(OneBitFormatsTest, KnowsTheExtensionsAndNetworkCodes)
 {
     EXPECT_EQ(tamvero::FormatFromName("/a.b/LOGO.NOL"), OneBitFormat::Nol);
