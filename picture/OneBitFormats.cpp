@@ -504,10 +504,14 @@ std::vector<std::uint8_t> EncodeNlm(int width, int height, std::span<const std::
 std::vector<std::uint8_t> EncodeNsl(int width, int height, std::span<const std::uint8_t> black,
                                     const OneBitFields&)
 {
-    std::vector<std::uint8_t> out;
     CheckSize(width, height, 65535, black);
-    out = {'F', 'O', 'R', 'M', 0x01, 0xFE, 'N', 'S', 'L', 'D', 0x01, 0xF8};
-    out.resize(out.size() + 504, 0);
+    // The whole file sized at once, the header copied in: mingw's g++ 12
+    // at -O3 takes a vector grown after an initialiser list for a write out
+    // of bounds (-Warray-bounds).
+    static constexpr std::uint8_t kHead[] = {'F', 'O', 'R', 'M', 0x01, 0xFE,
+                                             'N', 'S', 'L', 'D', 0x01, 0xF8};
+    std::vector<std::uint8_t> out(sizeof kHead + 504, 0);
+    std::copy(std::begin(kHead), std::end(kHead), out.begin());
     for (int y = 0; y < std::min(height, kNslHeight); ++y)
         for (int x = 0; x < std::min(width, kNslWidth); ++x)
             if (black[Index(x, y, width)] != 0)
@@ -537,11 +541,12 @@ std::vector<std::uint8_t> EncodeOtb(int width, int height, std::span<const std::
     std::vector<std::uint8_t> out;
     CheckSize(width, height, 65535, black);
     if (width > 255 || height > 255) {
-        out = {0x10};
-        out.insert(out.end(),
-                   {static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width & 0xFF),
-                    static_cast<std::uint8_t>(height >> 8),
-                    static_cast<std::uint8_t>(height & 0xFF), 1});
+        out = {0x10,
+               static_cast<std::uint8_t>(width >> 8),
+               static_cast<std::uint8_t>(width & 0xFF),
+               static_cast<std::uint8_t>(height >> 8),
+               static_cast<std::uint8_t>(height & 0xFF),
+               1};
     } else {
         out = {0, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 1};
     }

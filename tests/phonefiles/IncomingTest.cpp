@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +60,12 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 // 1 0 1 0, two bytes; then one ASCII digit a pixel.
 Bytes Nol()
 {
-    Bytes b = {'N', 'O', 'L', 0, 1, 0, 0xF2, 0, 1, 0, 72, 0, 14, 0, 1, 0, 1, 0, 0, 0};
-    b.insert(b.end(), 72 * 14, '0');
+    // Sized first and filled in place: mingw's g++ 12 at -O3 takes an
+    // insert after an initialiser list for a write out of bounds.
+    const std::uint8_t head[] = {'N', 'O', 'L', 0, 1, 0, 0xF2, 0, 1, 0,
+                                 72,  0,   14,  0, 1, 0, 1,    0, 0, 0};
+    Bytes b(sizeof head + 72 * 14, '0');
+    std::copy(std::begin(head), std::end(head), b.begin());
     return b;
 }
 
