@@ -189,6 +189,9 @@ void ConvertPictureDialog::BuildControls()
     // Empty until the first result, and whenever a method is named: it
     // keeps a line's height, so the panel's size, measured before, holds.
     chosen_->setMinimumHeight(chosen_->fontMetrics().height());
+    // Its text is shorter than the controls above it: it never widens the
+    // panel (under wine an empty label asked for 1,260 pixels).
+    chosen_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     form->addRow(QString(), chosen_);
     detail_ = AddSlider(form, "DetailSlider", QStringLiteral("&Detail:"), 0, tamvero::kDetailLimit,
                         options_.detail);
