@@ -1,10 +1,11 @@
 // JPEG through libjpeg-turbo, reduced by 8/M while it is decoded (the DCT's
 // own scaling), rows straight to the sink. At 1/8 a progressive file is
-// decoded from its DC scans alone (but for a subsampled chroma), and after the last row the page wants
-// the decode stops; either way the rest of the file is still walked to its
-// end marker, so a cut file fails at every size. A progressive file's
-// coefficients are kept only for the rows the page wants (CoefficientStore),
-// not for the whole picture as libjpeg would.
+// decoded from its DC scans alone (but for a subsampled chroma), and after
+// the last row the page wants the decode stops; either way the rest of the
+// file is still walked to its end marker, so a cut file fails at every
+// size. A progressive file's coefficients are kept only for the rows the
+// page wants (UseCoefficientStore), not for the whole picture as libjpeg
+// would.
 #include "Decoders.h"
 #include "JpegDecoder.h"
 
@@ -32,7 +33,7 @@ namespace {
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // A progressive file's coefficients are kept until its last scan (see
-// CoefficientStore): past this much the file is refused rather than take
+// UseCoefficientStore): past this much the file is refused rather than take
 // the machine's memory.
 constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
 
@@ -297,10 +298,7 @@ private:
     std::size_t emitAt_ = 0;
 };
 
-// One decode's libjpeg state. libjpeg reports a failure by calling back; the
-// callbacks note why and jump back to the call Guarded made, and Guarded
-// throws from there, so no C++ exception crosses libjpeg's C frames.
-// One component's coefficients as CoefficientStore keeps them (see there).
+// One component's coefficients as the store keeps them (UseCoefficientStore).
 struct BlockArray {
     JDIMENSION blocksPerRow = 0;
     JDIMENSION rows = 0;
@@ -336,6 +334,9 @@ struct BlockArray {
     bool InPlace(JDIMENSION row) const { return Kept(row) && !dcOnly; }
 };
 
+// One decode's libjpeg state. libjpeg reports a failure by calling back; the
+// callbacks note why and jump back to the call CallLibjpeg made, which
+// throws from there, so no C++ exception crosses libjpeg's C frames.
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -349,7 +350,7 @@ struct Decoder {
     bool buffered = false;               // decoding the DC scans only
     std::unique_ptr<ScanFilter> filter;  // between the file and libjpeg, when set
     std::array<JOCTET, kChunkBytes> buffer{};
-    // The coefficients of a progressive file (see CoefficientStore).
+    // The coefficients of a progressive file (see UseCoefficientStore).
     std::vector<std::unique_ptr<BlockArray>> arrays;
     int wantedFirst = 0, wantedEnd = 0;  // output rows the sink wants
     bool dcOnly = false;                 // at 1/8, with the AC scans passed over
@@ -392,7 +393,7 @@ Decoder& Of(j_decompress_ptr cinfo) { return *static_cast<Decoder*>(cinfo->clien
 // Runs one libjpeg call; a failure inside it lands here and is thrown.
 // `call` must own nothing that needs destroying: the jump skips its frame.
 template <class Call>
-void Guarded(Decoder& decoder, const Call& call)
+void CallLibjpeg(Decoder& decoder, const Call& call)
 {
     if (setjmp(decoder.jump) == 0) {
         call();
@@ -866,7 +867,7 @@ std::unique_ptr<Decoder> Open(DecodeInput& input)
     d.errors.emit_message = EmitMessage;
     d.errors.output_message = OutputNothing;
     d.cinfo.client_data = &d;
-    Guarded(d, [&] { jpeg_create_decompress(&d.cinfo); });
+    CallLibjpeg(d, [&] { jpeg_create_decompress(&d.cinfo); });
     d.source.init_source = InitSource;
     d.source.fill_input_buffer = FillInput;
     d.source.skip_input_data = SkipInput;
@@ -875,7 +876,7 @@ std::unique_ptr<Decoder> Open(DecodeInput& input)
     d.cinfo.src = &d.source;
     d.monitor.progress_monitor = Monitor;
     d.cinfo.progress = &d.monitor;
-    Guarded(d, [&] {
+    CallLibjpeg(d, [&] {
         jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&d.cinfo, TRUE);
     });
@@ -934,11 +935,11 @@ bool DeliverRows(Decoder& d, RowSink& sink)
     const RowSpan wanted = WantedRows(sink, static_cast<int>(cinfo.output_height));
     const int begin = wanted.begin, end = wanted.end;
     if (!cinfo.buffered_image && begin > 0)
-        Guarded(d, [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(begin)); });
+        CallLibjpeg(d, [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(begin)); });
     while (static_cast<int>(cinfo.output_scanline) < end) {
         const auto y = static_cast<int>(cinfo.output_scanline);
         JSAMPROW row = samples.data();
-        Guarded(d, [&] { jpeg_read_scanlines(&cinfo, &row, 1); });
+        CallLibjpeg(d, [&] { jpeg_read_scanlines(&cinfo, &row, 1); });
         if (!sink.WantsRow(y))
             continue;
         if (cmyk) {
@@ -973,7 +974,7 @@ void ReadToEndWithoutDecoding(Decoder& d)
 // bytes are the full decode's. libjpeg scales a chroma of a 4:2:0 file to
 // 2x2 pixels a block, by an inverse DCT that reads AC terms of every
 // frequency: its AC scans are decoded (and its coefficients kept, see
-// CoefficientStore), so it too is libjpeg's own 1/8, up to
+// UseCoefficientStore), so it too is libjpeg's own 1/8, up to
 // kEighthChromaBytes of them. Past that (a preview must not take a
 // gigabyte at 1000 megapixels) it is decoded from its DC alone, each of its
 // blocks flat: differing from libjpeg's 1/8 where a chroma changes within
@@ -1004,17 +1005,17 @@ void DecodeDcScans(Decoder& d, RowSink& sink, std::uint64_t maxChromaBytes)
     // itself: off, the DC is the full decode's.
     cinfo.do_block_smoothing = FALSE;
     cinfo.buffered_image = TRUE;
-    Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
+    CallLibjpeg(d, [&] { jpeg_start_decompress(&cinfo); });
     const double size = static_cast<double>(std::max<std::uint64_t>(1, d.input->Size()));
     int status = JPEG_SUSPENDED;
     while (status != JPEG_REACHED_EOI) {
-        Guarded(d, [&] { status = jpeg_consume_input(&cinfo); });
+        CallLibjpeg(d, [&] { status = jpeg_consume_input(&cinfo); });
         d.input->Progress(0.8 * std::min(1.0, static_cast<double>(d.filter->Offset()) / size));
     }
     d.buffered = true;
-    Guarded(d, [&] { jpeg_start_output(&cinfo, cinfo.input_scan_number); });
+    CallLibjpeg(d, [&] { jpeg_start_output(&cinfo, cinfo.input_scan_number); });
     if (!DeliverRows(d, sink))
-        Guarded(d, [&] { jpeg_finish_output(&cinfo); });
+        CallLibjpeg(d, [&] { jpeg_finish_output(&cinfo); });
 }
 
 }  // namespace
@@ -1080,7 +1081,7 @@ void DecodeJpegWithin(DecodeInput& input, RowSink& sink, std::uint64_t eighthChr
         reduction *= 2;
     cinfo.scale_num = static_cast<unsigned>(8 / reduction);
     cinfo.scale_denom = 8;
-    Guarded(d, [&] { jpeg_calc_output_dimensions(&cinfo); });
+    CallLibjpeg(d, [&] { jpeg_calc_output_dimensions(&cinfo); });
     if (static_cast<int>(cinfo.output_width) != ReducedSize(info.width, reduction) ||
         static_cast<int>(cinfo.output_height) != ReducedSize(info.height, reduction))
         input.Damaged();
@@ -1091,11 +1092,11 @@ void DecodeJpegWithin(DecodeInput& input, RowSink& sink, std::uint64_t eighthChr
         DecodeDcScans(d, sink, eighthChromaBytes);
         return;
     }
-    Guarded(d, [&] { jpeg_start_decompress(&cinfo); });
+    CallLibjpeg(d, [&] { jpeg_start_decompress(&cinfo); });
     if (DeliverRows(d, sink))
         ReadToEndWithoutDecoding(d);
     else
-        Guarded(d, [&] { jpeg_finish_decompress(&cinfo); });
+        CallLibjpeg(d, [&] { jpeg_finish_decompress(&cinfo); });
 }
 
 }  // namespace tamvero

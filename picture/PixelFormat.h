@@ -29,11 +29,11 @@ enum class Orientation : int {
     Normal = 1,            // as stored
     MirrorHorizontal = 2,  // left and right swapped
     Rotate180 = 3,
-    MirrorVertical = 4,    // top and bottom swapped
-    Transpose = 5,         // stored rows become columns, the first on the left
-    Rotate90 = 6,          // turned a quarter clockwise: the first stored row on the right
-    Transverse = 7,        // stored rows become columns, the first on the right, upside down
-    Rotate270 = 8,         // turned a quarter counter-clockwise: the first stored row on the left
+    MirrorVertical = 4,  // top and bottom swapped
+    Transpose = 5,       // stored rows become columns, the first on the left
+    Rotate90 = 6,        // turned a quarter clockwise: the first stored row on the right
+    Transverse = 7,      // stored rows become columns, the first on the right, upside down
+    Rotate270 = 8,       // turned a quarter counter-clockwise: the first stored row on the left
 };
 
 // The tag's number as an Orientation; anything outside 1..8 is Normal.
@@ -43,10 +43,7 @@ constexpr Orientation OrientationFromTag(int tag)
 }
 
 // Whether the stored rows become the seen columns (width and height swap).
-constexpr bool SwapsSides(Orientation orientation)
-{
-    return static_cast<int>(orientation) >= 5;
-}
+constexpr bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }
 
 // A decoded picture in memory, upright: rows from the top, no padding
 // between them. The editor's paste has one; files are streamed instead.

@@ -1,6 +1,7 @@
 // PNG for the exact formats: any PNG read pixel by pixel (no scaling, no
-// dithering: Import picture has the Qt decoder for that), and a 1-bit grey
-// writer. zlib does the deflate; chunks, filters and interlacing are here.
+// dithering: a picture that is not black and white goes to the decoders of
+// imageio/ instead), and a 1-bit grey writer. zlib does the deflate;
+// chunks, filters and interlacing are here.
 
 #include "FormatMessages.h"
 #include "OneBitFormats.h"

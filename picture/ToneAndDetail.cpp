@@ -68,7 +68,6 @@ public:
           white_(white),
           lambda_(structureWeight),
           norm_(Size(w_) * Size(h_)),
-          greySum_(norm_.size()),
           muG_(norm_.size()),
           varG_(norm_.size()),
           whiteSum_(norm_.size()),
@@ -98,7 +97,6 @@ public:
                     }
                 const std::size_t q = Index(x, y);
                 norm_[q] = static_cast<double>(n);
-                greySum_[q] = g;
                 muG_[q] = static_cast<double>(g) / norm_[q];
                 varG_[q] = static_cast<double>(g2) / norm_[q] - muG_[q] * muG_[q];
                 whiteSum_[q] = a;
@@ -204,7 +202,6 @@ private:
     std::vector<std::uint8_t> white_;
     double lambda_;
     std::vector<double> norm_;
-    std::vector<std::int64_t> greySum_;
     std::vector<double> muG_, varG_;
     std::vector<std::int64_t> whiteSum_, crossSum_;
     std::vector<std::uint8_t> whole_;  // 1 where the window lies wholly inside the page
