@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -134,6 +135,19 @@ QList<WId> WindowIds(const QString& property, std::optional<WId> window = std::n
     return ids;
 }
 
+// Openbox may name itself on the root before it takes in new windows: one
+// mapped in between (as by a test started under load) stays unmanaged for
+// good, without a frame or the keys. A window of ours that it lists shows
+// it has started.
+bool ManagerTakesWindows()
+{
+    QWidget probe;
+    probe.show();
+    const WId id = probe.winId();
+    return QTest::qWaitFor(
+        [id] { return WindowIds(QStringLiteral("_NET_CLIENT_LIST")).contains(id); }, 1000);
+}
+
 // Bottom to top, as the window manager stacks its windows.
 QList<WId> Stacking() { return WindowIds(QStringLiteral("_NET_CLIENT_LIST_STACKING")); }
 
@@ -234,6 +248,7 @@ void WindowManagerTest::initTestCase()
                              .arg(session->Missing())));
     QVERIFY(QTest::qWaitFor(ManagerRunning, 10000));
     SetUpApplication();
+    QVERIFY2(QTest::qWaitFor(ManagerTakesWindows, 20000), "openbox manages no window");
     QVERIFY(folder_.isValid());
 }
 
