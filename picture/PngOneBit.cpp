@@ -52,6 +52,15 @@ struct Header {
     int channels = 1;
 };
 
+// What the chunks hold that the pixels need.
+struct Chunks {
+    Header header;
+    std::vector<std::uint8_t> palette;  // r, g, b per entry
+    std::vector<std::uint8_t> paletteAlpha;
+    std::optional<std::array<std::uint16_t, 3>> transparent;  // grey (in [0]) or RGB
+    std::vector<std::uint8_t> compressed;                     // the IDATs' data, joined
+};
+
 // The seven passes of Adam7 (start x, start y, step x, step y); one pass of
 // step 1 for a picture that is not interlaced.
 struct Pass {
@@ -75,9 +84,49 @@ std::uint8_t Paeth(int a, int b, int c)
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
-}  // namespace
+Header ReadHeader(const std::uint8_t* data, std::uint32_t length, const std::string& name)
+{
+    if (length != 13)
+        Damaged(name, "IHDR chunk is not 13 bytes long");
+    Header h;
+    h.width = Big32(data);
+    h.height = Big32(data + 4);
+    h.depth = data[8];
+    h.colourType = data[9];
+    h.interlace = data[12];
+    if (h.width == 0 || h.height == 0) {
+        FormatFacts f;
+        f.fault = FormatFault::ZeroSize;
+        f.a = h.width;
+        f.b = h.height;
+        Fail(name, f);
+    }
+    if (h.width > kMaxPngSide || h.height > kMaxPngSide) {
+        FormatFacts f;
+        f.fault = FormatFault::SizeTooLarge;
+        f.a = h.width;
+        f.b = h.height;
+        f.c = kMaxPngSide;
+        Fail(name, f);
+    }
+    const int d = h.depth;
+    bool valid = false;
+    switch (h.colourType) {
+    case 0: valid = d == 1 || d == 2 || d == 4 || d == 8 || d == 16; break;
+    case 3: valid = d == 1 || d == 2 || d == 4 || d == 8; break;
+    case 2:
+    case 4:
+    case 6: valid = d == 8 || d == 16; break;
+    default: break;
+    }
+    if (!valid || data[10] != 0 || data[11] != 0 || h.interlace > 1)
+        Damaged(name, "IHDR chunk gives a pixel format PNG does not have");
+    h.channels = h.colourType == 2 ? 3 : h.colourType == 4 ? 2 : h.colourType == 6 ? 4 : 1;
+    return h;
+}
 
-OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& name)
+// The signature, then every chunk up to IEND, each checked against its CRC.
+Chunks ReadChunks(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     if (bytes.size() < kSignature.size() ||
         !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
@@ -86,12 +135,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
         f.text = "\\x89PNG";
         Fail(name, f);
     }
-    Header h;
+    Chunks c;
     bool haveHeader = false;
-    std::vector<std::uint8_t> palette;  // r, g, b per entry
-    std::vector<std::uint8_t> paletteAlpha;
-    std::optional<std::array<std::uint16_t, 3>> transparent;  // grey (in [0]) or RGB
-    std::vector<std::uint8_t> compressed;
     std::size_t at = kSignature.size();
     bool ended = false;
     while (!ended) {
@@ -115,73 +160,53 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
         if (!haveHeader && id != "IHDR")
             Damaged(name, "file does not begin with its IHDR chunk");
         if (id == "IHDR") {
-            if (length != 13)
-                Damaged(name, "IHDR chunk is not 13 bytes long");
-            h.width = Big32(data);
-            h.height = Big32(data + 4);
-            h.depth = data[8];
-            h.colourType = data[9];
-            h.interlace = data[12];
-            if (h.width == 0 || h.height == 0) {
-                FormatFacts f;
-                f.fault = FormatFault::ZeroSize;
-                f.a = h.width;
-                f.b = h.height;
-                Fail(name, f);
-            }
-            if (h.width > kMaxPngSide || h.height > kMaxPngSide) {
-                FormatFacts f;
-                f.fault = FormatFault::SizeTooLarge;
-                f.a = h.width;
-                f.b = h.height;
-                f.c = kMaxPngSide;
-                Fail(name, f);
-            }
-            const int d = h.depth;
-            bool valid = false;
-            switch (h.colourType) {
-            case 0: valid = d == 1 || d == 2 || d == 4 || d == 8 || d == 16; break;
-            case 3: valid = d == 1 || d == 2 || d == 4 || d == 8; break;
-            case 2:
-            case 4:
-            case 6: valid = d == 8 || d == 16; break;
-            default: break;
-            }
-            if (!valid || data[10] != 0 || data[11] != 0 || h.interlace > 1)
-                Damaged(name, "IHDR chunk gives a pixel format PNG does not have");
-            h.channels = h.colourType == 2 ? 3 : h.colourType == 4 ? 2 : h.colourType == 6 ? 4 : 1;
+            c.header = ReadHeader(data, length, name);
             haveHeader = true;
         } else if (id == "PLTE") {
-            palette.assign(data, data + length);
+            c.palette.assign(data, data + length);
         } else if (id == "tRNS") {
-            if (h.colourType == 3)
-                paletteAlpha.assign(data, data + length);
-            else if (h.colourType == 0 && length >= 2)
-                transparent = std::array<std::uint16_t, 3>{
+            const int colourType = c.header.colourType;
+            if (colourType == 3)
+                c.paletteAlpha.assign(data, data + length);
+            else if (colourType == 0 && length >= 2)
+                c.transparent = std::array<std::uint16_t, 3>{
                     static_cast<std::uint16_t>(data[0] << 8 | data[1]), 0, 0};
-            else if (h.colourType == 2 && length >= 6)
-                transparent = std::array<std::uint16_t, 3>{
+            else if (colourType == 2 && length >= 6)
+                c.transparent = std::array<std::uint16_t, 3>{
                     static_cast<std::uint16_t>(data[0] << 8 | data[1]),
                     static_cast<std::uint16_t>(data[2] << 8 | data[3]),
                     static_cast<std::uint16_t>(data[4] << 8 | data[5])};
         } else if (id == "IDAT") {
-            compressed.insert(compressed.end(), data, data + length);
+            c.compressed.insert(c.compressed.end(), data, data + length);
         } else if (id == "IEND") {
             ended = true;
         }
         at += std::size_t{length} + 12;
     }
-    if (h.colourType == 3 && palette.empty())
+    if (c.header.colourType == 3 && c.palette.empty())
         Damaged(name, "palette picture has no PLTE chunk");
+    return c;
+}
 
-    const std::uint32_t bitsPerPixel = static_cast<std::uint32_t>(h.depth * h.channels);
-    const std::size_t filterStep = std::max<std::size_t>(1, bitsPerPixel / 8);
-    const std::span<const Pass> passes =
-        h.interlace == 1 ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole);
+std::uint32_t BitsPerPixel(const Header& h)
+{
+    return static_cast<std::uint32_t>(h.depth * h.channels);
+}
+
+std::span<const Pass> PassesOf(const Header& h)
+{
+    return h.interlace == 1 ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole);
+}
+
+// The filtered rows of every pass, each led by its filter byte: exactly as
+// many bytes as the header says, the size known before a byte is inflated.
+std::vector<std::uint8_t> Inflate(Chunks& c, const std::string& name)
+{
+    const std::uint32_t bitsPerPixel = BitsPerPixel(c.header);
     std::size_t expected = 0;
-    for (const Pass& p : passes) {
-        const std::uint64_t w = PassSide(h.width, p.x0, p.dx);
-        const std::uint64_t rows = PassSide(h.height, p.y0, p.dy);
+    for (const Pass& p : PassesOf(c.header)) {
+        const std::uint64_t w = PassSide(c.header.width, p.x0, p.dx);
+        const std::uint64_t rows = PassSide(c.header.height, p.y0, p.dy);
         if (w != 0 && rows != 0)
             expected += static_cast<std::size_t>(rows * (1 + (w * bitsPerPixel + 7) / 8));
     }
@@ -189,8 +214,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw std::bad_alloc();
-    z.next_in = compressed.data();
-    z.avail_in = static_cast<uInt>(compressed.size());
+    z.next_in = c.compressed.data();
+    z.avail_in = static_cast<uInt>(c.compressed.size());
     z.next_out = raw.data();
     z.avail_out = static_cast<uInt>(raw.size());
     const int status = inflate(&z, Z_FINISH);
@@ -201,69 +226,127 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
     if (produced != raw.size() ||
         (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK))
         Damaged(name, "pixel data is cut short or damaged");
+    return raw;
+}
+
+// Undoes one row's filter in place, from the row above (zeros for a pass's
+// first row).
+void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous,
+              std::size_t stride, std::size_t filterStep, const std::string& name)
+{
+    for (std::size_t i = 0; i < stride; ++i) {
+        const int a = i >= filterStep ? row[i - filterStep] : 0;
+        const int b = previous[i];
+        const int c = i >= filterStep ? previous[i - filterStep] : 0;
+        int add = 0;
+        switch (filter) {
+        case 0: break;
+        case 1: add = a; break;
+        case 2: add = b; break;
+        case 3: add = (a + b) / 2; break;
+        case 4: add = Paeth(a, b, c); break;
+        default: Damaged(name, "pixel data has an unknown row filter");
+        }
+        row[i] = static_cast<std::uint8_t>(row[i] + add);
+    }
+}
+
+// Black is a colour of red, green and blue all 0, fully opaque; a
+// transparent pixel is white, as in Import picture. Each pixel is black
+// (0), white (1) or something else (2): grey, colour or not opaque.
+class Classifier {
+public:
+    explicit Classifier(const Chunks& c)
+        : c_(c),
+          h_(c.header),
+          maxSample_((1u << h_.depth) - 1)
+    {
+    }
+
+    int operator()(const std::uint8_t* row, std::uint32_t x) const
+    {
+        switch (h_.colourType) {
+        case 0: {
+            const std::uint32_t g = Sample(row, x, 0);
+            return c_.transparent && (*c_.transparent)[0] == g ? 2 : Tone(g, g, g);
+        }
+        case 3: return PaletteKind(Sample(row, x, 0));
+        case 2: {
+            const std::uint32_t r = Sample(row, x, 0), g = Sample(row, x, 1), b = Sample(row, x, 2);
+            if (c_.transparent && (*c_.transparent)[0] == r && (*c_.transparent)[1] == g &&
+                (*c_.transparent)[2] == b)
+                return 2;
+            return Tone(r, g, b);
+        }
+        case 4: {
+            const std::uint32_t g = Sample(row, x, 0);
+            return Sample(row, x, 1) != maxSample_ ? 2 : Tone(g, g, g);
+        }
+        default:
+            return Sample(row, x, 3) != maxSample_
+                       ? 2
+                       : Tone(Sample(row, x, 0), Sample(row, x, 1), Sample(row, x, 2));
+        }
+    }
+
+private:
+    std::uint32_t Sample(const std::uint8_t* row, std::uint32_t x, int channel) const
+    {
+        const std::uint64_t index = std::uint64_t{x} * static_cast<std::uint32_t>(h_.channels) +
+                                    static_cast<std::uint32_t>(channel);
+        if (h_.depth == 16)
+            return static_cast<std::uint32_t>(row[index * 2] << 8 | row[index * 2 + 1]);
+        if (h_.depth == 8)
+            return row[index];
+        const std::uint64_t bit = index * static_cast<std::uint32_t>(h_.depth);
+        const int shift = 8 - h_.depth - static_cast<int>(bit % 8);
+        return (row[bit / 8] >> shift) & maxSample_;
+    }
+
+    int Tone(std::uint32_t r, std::uint32_t g, std::uint32_t b) const
+    {
+        return r == 0 && g == 0 && b == 0                              ? 0
+               : r == maxSample_ && g == maxSample_ && b == maxSample_ ? 1
+                                                                       : 2;
+    }
+
+    int PaletteKind(std::uint32_t i) const
+    {
+        const std::vector<std::uint8_t>& palette = c_.palette;
+        if (std::size_t{i} * 3 + 2 >= palette.size())
+            return 0;  // beyond the palette: black, as the BMP reader has it
+        if (i < c_.paletteAlpha.size() && c_.paletteAlpha[i] != 255)
+            return 2;
+        const auto full = [](std::uint8_t v) { return v == 0 ? 0u : v == 255 ? 1u : 2u; };
+        const std::uint32_t r = full(palette[i * 3]), g = full(palette[i * 3 + 1]),
+                            b = full(palette[i * 3 + 2]);
+        return r == 0 && g == 0 && b == 0 ? 0 : r == 1 && g == 1 && b == 1 ? 1 : 2;
+    }
+
+    const Chunks& c_;
+    const Header& h_;
+    const std::uint32_t maxSample_;
+};
+
+}  // namespace
+
+// Four phases: the chunks, the inflate, each row's filter undone, each
+// pixel classified as black, white or neither.
+OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    Chunks chunks = ReadChunks(bytes, name);
+    std::vector<std::uint8_t> raw = Inflate(chunks, name);
+    const Header& h = chunks.header;
+    const Classifier classify(chunks);
 
     OneBitPicture picture;
     picture.width = static_cast<int>(h.width);
     picture.height = static_cast<int>(h.height);
     picture.black.assign(std::size_t{h.width} * h.height, 0);
-    const std::uint32_t maxSample = (1u << h.depth) - 1;
-    const auto sample = [&](const std::uint8_t* row, std::uint32_t x,
-                            int channel) -> std::uint32_t {
-        const std::uint64_t index = std::uint64_t{x} * static_cast<std::uint32_t>(h.channels) +
-                                    static_cast<std::uint32_t>(channel);
-        if (h.depth == 16)
-            return static_cast<std::uint32_t>(row[index * 2] << 8 | row[index * 2 + 1]);
-        if (h.depth == 8)
-            return row[index];
-        const std::uint64_t bit = index * static_cast<std::uint32_t>(h.depth);
-        const int shift = 8 - h.depth - static_cast<int>(bit % 8);
-        return (row[bit / 8] >> shift) & maxSample;
-    };
-    // Black is a colour of red, green and blue all 0, fully opaque; a
-    // transparent pixel is white, as in Import picture. Each pixel is black
-    // (0), white (1) or something else (2): grey, colour or not opaque.
-    const auto tone = [maxSample](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-        return r == 0 && g == 0 && b == 0                           ? 0
-               : r == maxSample && g == maxSample && b == maxSample ? 1
-                                                                    : 2;
-    };
-    const auto classify = [&](const std::uint8_t* row, std::uint32_t x) -> int {
-        switch (h.colourType) {
-        case 0: {
-            const std::uint32_t g = sample(row, x, 0);
-            return transparent && (*transparent)[0] == g ? 2 : tone(g, g, g);
-        }
-        case 3: {
-            const std::uint32_t i = sample(row, x, 0);
-            if (std::size_t{i} * 3 + 2 >= palette.size())
-                return 0;  // beyond the palette: black, as the BMP reader has it
-            if (i < paletteAlpha.size() && paletteAlpha[i] != 255)
-                return 2;
-            const auto full = [](std::uint8_t v) { return v == 0 ? 0u : v == 255 ? 1u : 2u; };
-            const std::uint32_t r = full(palette[i * 3]), g = full(palette[i * 3 + 1]),
-                                b = full(palette[i * 3 + 2]);
-            return r == 0 && g == 0 && b == 0 ? 0 : r == 1 && g == 1 && b == 1 ? 1 : 2;
-        }
-        case 2: {
-            const std::uint32_t r = sample(row, x, 0), g = sample(row, x, 1), b = sample(row, x, 2);
-            if (transparent && (*transparent)[0] == r && (*transparent)[1] == g &&
-                (*transparent)[2] == b)
-                return 2;
-            return tone(r, g, b);
-        }
-        case 4: {
-            const std::uint32_t g = sample(row, x, 0);
-            return sample(row, x, 1) != maxSample ? 2 : tone(g, g, g);
-        }
-        default:
-            return sample(row, x, 3) != maxSample
-                       ? 2
-                       : tone(sample(row, x, 0), sample(row, x, 1), sample(row, x, 2));
-        }
-    };
-
+    const std::uint32_t bitsPerPixel = BitsPerPixel(h);
+    const std::size_t filterStep = std::max<std::size_t>(1, bitsPerPixel / 8);
     std::size_t offset = 0;
-    for (const Pass& p : passes) {
+    for (const Pass& p : PassesOf(h)) {
         const std::uint32_t w = PassSide(h.width, p.x0, p.dx);
         const std::uint32_t rows = PassSide(h.height, p.y0, p.dy);
         if (w == 0 || rows == 0)
@@ -272,23 +355,8 @@ OneBitPicture DecodePng(std::span<const std::uint8_t> bytes, const std::string& 
             static_cast<std::size_t>((std::uint64_t{w} * bitsPerPixel + 7) / 8);
         std::vector<std::uint8_t> previous(stride, 0);
         for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint8_t filter = raw[offset];
             std::uint8_t* row = &raw[offset + 1];
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= filterStep ? row[i - filterStep] : 0;
-                const int b = previous[i];
-                const int c = i >= filterStep ? previous[i - filterStep] : 0;
-                int add = 0;
-                switch (filter) {
-                case 0: break;
-                case 1: add = a; break;
-                case 2: add = b; break;
-                case 3: add = (a + b) / 2; break;
-                case 4: add = Paeth(a, b, c); break;
-                default: Damaged(name, "pixel data has an unknown row filter");
-                }
-                row[i] = static_cast<std::uint8_t>(row[i] + add);
-            }
+            Unfilter(raw[offset], row, previous.data(), stride, filterStep, name);
             const std::uint32_t y = p.y0 + r * p.dy;
             for (std::uint32_t i = 0; i < w; ++i) {
                 const std::uint32_t x = p.x0 + i * p.dx;
