@@ -1,7 +1,8 @@
 #include "ToneAndDetail.h"
 
+#include "SearchState.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -285,55 +286,13 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
     }
 }
 
-// Simulated annealing: random toggles and swaps with a random neighbour,
-// each taken when it gains or, when it loses, with the probability
-// exp(-loss / temperature); the temperature falls geometrically to 1. The
-// random numbers are a fixed xorshift sequence.
-void Anneal(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
-            int sweeps, double hot)
-{
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    const auto below = [&](int n) {
-        return static_cast<int>(next() % static_cast<std::uint64_t>(n));
-    };
-    const double moves = static_cast<double>(sweeps) * width * height;
-    const double cooling = std::pow(1 / hot, 1 / moves);
-    double temperature = hot;
-    for (double i = 0; i < moves; i += 1, temperature *= cooling) {
-        const int x = below(width), y = below(height);
-        if (fixed[Size(y) * Size(width) + Size(x)] != 0)
-            continue;
-        const int d = search.White(x, y) != 0 ? -1 : 1;
-        Change change[2] = {{x, y, d}, {x, y, 0}};
-        int count = 1;
-        if (below(2) == 0) {
-            const auto& n = kNeighbours[below(8)];
-            const int u = x + n[0], v = y + n[1];
-            if (u >= 0 && u < width && v >= 0 && v < height &&
-                fixed[Size(v) * Size(width) + Size(u)] == 0 &&
-                search.White(u, v) != search.White(x, y)) {
-                change[1] = {u, v, -d};
-                count = 2;
-            }
-        }
-        const double delta = search.Delta(change, count);
-        const double chance = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
-        if (delta < 0 || chance < std::exp(-delta / temperature))
-            search.Apply(change, count);
-    }
-}
+// SearchState::Impl's member, whose own name hides the class's.
+using Sums = Search;
 
-std::vector<std::uint8_t> Page(int width, int height, const std::vector<std::uint8_t>& level,
-                               const std::vector<std::uint8_t>& fixed,
-                               std::vector<std::uint8_t> start, double structureWeight,
-                               int annealSweeps, double hotTemperature,
-                               const std::atomic<bool>* stop)
+std::vector<std::uint8_t> StartingWhite(int width, int height,
+                                        const std::vector<std::uint8_t>& level,
+                                        const std::vector<std::uint8_t>& fixed,
+                                        const std::vector<std::uint8_t>& start)
 {
     const std::size_t count = Size(width) * Size(height);
     if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count ||
@@ -342,15 +301,7 @@ std::vector<std::uint8_t> Page(int width, int height, const std::vector<std::uin
     std::vector<std::uint8_t> white(count);
     for (std::size_t i = 0; i < count; ++i)
         white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
-    searchesBegun.fetch_add(1);
-    Search search(width, height, level, white, structureWeight);
-    if (annealSweeps > 0)
-        Anneal(search, width, height, fixed, annealSweeps, hotTemperature);
-    Run(search, width, height, fixed, stop);
-    std::vector<std::uint8_t> black(count);
-    for (std::size_t i = 0; i < count; ++i)
-        black[i] = search.White()[i] != 0 ? 0 : 1;
-    return black;
+    return white;
 }
 
 }  // namespace
@@ -366,15 +317,79 @@ double StructureWeight(int detail)
            (kStructureWeight[Size(step + 1)] - kStructureWeight[Size(step)]) * rest / 10.0;
 }
 
-std::vector<std::uint8_t>
-SearchWithStructureWeight(int width, int height, const std::vector<std::uint8_t>& level,
-                          const std::vector<std::uint8_t>& fixed, std::vector<std::uint8_t> start,
-                          double structureWeight, int annealSweeps, double hotTemperature)
+struct SearchState::Impl {
+    Impl(int width, int height, const std::vector<std::uint8_t>& level,
+         const std::vector<std::uint8_t>& fixedPixels, const std::vector<std::uint8_t>& start,
+         double structureWeight)
+        : w(width),
+          h(height),
+          fixed(fixedPixels),
+          search(width, height, level, StartingWhite(width, height, level, fixed, start),
+                 structureWeight)
+    {
+        searchesBegun.fetch_add(1);
+    }
+    int w, h;
+    std::vector<std::uint8_t> fixed;
+    Sums search;
+};
+
+SearchState::SearchState(int width, int height, const std::vector<std::uint8_t>& level,
+                         const std::vector<std::uint8_t>& fixed, std::vector<std::uint8_t> start,
+                         double structureWeight)
 {
-    if (!(structureWeight >= 0) || annealSweeps < 0 || !(hotTemperature > 1))
-        throw std::invalid_argument("SearchWithStructureWeight: bad arguments");
-    return Page(width, height, level, fixed, std::move(start), structureWeight, annealSweeps,
-                hotTemperature, nullptr);
+    if (!(structureWeight >= 0))
+        throw std::invalid_argument("SearchState: bad structure weight");
+    impl_ = std::make_unique<Impl>(width, height, level, fixed, start, structureWeight);
+}
+
+SearchState::~SearchState() = default;
+
+bool SearchState::Fixed(int x, int y) const
+{
+    return impl_->fixed[Size(y) * Size(impl_->w) + Size(x)] != 0;
+}
+
+bool SearchState::White(int x, int y) const { return impl_->search.White(x, y) != 0; }
+
+double SearchState::Delta(int x, int y) const
+{
+    const Change change{x, y, White(x, y) ? -1 : 1};
+    return impl_->search.Delta(&change, 1);
+}
+
+double SearchState::Delta(int x, int y, int u, int v) const
+{
+    const int d = White(x, y) ? -1 : 1;
+    const Change swap[2] = {{x, y, d}, {u, v, -d}};
+    return impl_->search.Delta(swap, 2);
+}
+
+void SearchState::Switch(int x, int y)
+{
+    const Change change{x, y, White(x, y) ? -1 : 1};
+    impl_->search.Apply(&change, 1);
+}
+
+void SearchState::Switch(int x, int y, int u, int v)
+{
+    const int d = White(x, y) ? -1 : 1;
+    const Change swap[2] = {{x, y, d}, {u, v, -d}};
+    impl_->search.Apply(swap, 2);
+}
+
+void SearchState::Search(const std::atomic<bool>* stop)
+{
+    Run(impl_->search, impl_->w, impl_->h, impl_->fixed, stop);
+}
+
+std::vector<std::uint8_t> SearchState::Black() const
+{
+    const std::vector<std::uint8_t>& white = impl_->search.White();
+    std::vector<std::uint8_t> black(white.size());
+    for (std::size_t i = 0; i < white.size(); ++i)
+        black[i] = white[i] != 0 ? 0 : 1;
+    return black;
 }
 
 std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
@@ -385,7 +400,9 @@ std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
 {
     if (detail < 0 || detail > kDetailLimit)
         throw std::invalid_argument("SearchToneAndDetail: bad arguments");
-    return Page(width, height, level, fixed, std::move(start), StructureWeight(detail), 0, 0, stop);
+    SearchState state(width, height, level, fixed, std::move(start), StructureWeight(detail));
+    state.Search(stop);
+    return state.Black();
 }
 
 }  // namespace tamvero

@@ -52,18 +52,4 @@ std::uint64_t SearchesBegun();
 // a detail from 0 to 100 stands for.
 double StructureWeight(int detail);
 
-// For measuring the trade between tone and structure (bench/photos): the same
-// search with the structure term's weight given directly. With
-// `annealSweeps` > 0, simulated annealing (that many random toggles and swaps
-// per pixel, the temperature falling from `hotTemperature` to 1) comes before
-// the search, to see how far the search's own page is from the best page it
-// can find. Annealing is far slower and calls std::exp, so its pages are not
-// promised equal across builds; without it the page is SearchToneAndDetail's.
-std::vector<std::uint8_t> SearchWithStructureWeight(int width, int height,
-                                                    const std::vector<std::uint8_t>& level,
-                                                    const std::vector<std::uint8_t>& fixed,
-                                                    std::vector<std::uint8_t> start,
-                                                    double structureWeight, int annealSweeps = 0,
-                                                    double hotTemperature = 2000);
-
 }  // namespace tamvero

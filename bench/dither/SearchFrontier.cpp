@@ -7,7 +7,7 @@
 //     search_frontier WEIGHT [ANNEAL_SWEEPS [HOT_TEMPERATURE]] < grey.pgm > page.pgm
 
 #include "Dither.h"
-#include "ToneAndDetail.h"
+#include "Annealing.h"
 
 #include <cstdint>
 #include <exception>
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         picture.covered.assign(picture.grey.size(), 1);
         tamvero::OneBitOptions diffusion;
         diffusion.method = tamvero::DitherMethod::FloydSteinberg;
-        const std::vector<std::uint8_t> black = tamvero::SearchWithStructureWeight(
+        const std::vector<std::uint8_t> black = tamvero::bench::SearchWithStructureWeight(
             width, height, picture.grey, std::vector<std::uint8_t>(picture.grey.size(), 0),
             tamvero::Dither(picture, diffusion), weight, sweeps, hot);
         std::cout << "P5\n" << width << ' ' << height << "\n255\n";
