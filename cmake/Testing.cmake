@@ -1,8 +1,9 @@
 # How a test joins the run. Every test carries one label, so a group runs on
 # its own (ctest --preset default -L window):
 #   unit        GoogleTest programs of the GUI-free layers and the converter
-#               (tests/platform, messages, phonefiles, picture, drawing,
-#               imageio, convert), and of the Windows resources (tests/windows)
+#               (tests/platform, messages, phonefiles, halftone,
+#               picturefiles, drawing, imageio, convert), and of the Windows
+#               resources (tests/windows)
 #   suite       tests over the public BMP suite in tests/data/bmpsuite
 #               (TAMVERO_BMPSUITE); a missing suite fails them, as it should
 #   window      Qt Test programs of tests/app and tests/app/about, headless

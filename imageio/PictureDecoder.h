@@ -11,10 +11,10 @@
 //   DecodeReduced(fileName, pageW, pageH, framing, control) -> ReducedPicture
 //     opens the file (platform::InputFile: regular files only, never waits),
 //     picks the decoder by magic bytes, runs it into a ReducingSink.
-//   ScaleReduced(reduced, pageW, pageH, framing) -> ScaledPicture   (picture/)
-//   HoldsDetailFor(reduced, pageW, pageH, framing) -> bool          (picture/)
+//   ScaleReduced(reduced, pageW, pageH, framing) -> ScaledPicture   (halftone/)
+//   HoldsDetailFor(reduced, pageW, pageH, framing) -> bool          (halftone/)
 //     false: call DecodeReduced again for that framing.
-//   Dither(scaled, options)                                         (picture/)
+//   Dither(scaled, options)                                         (halftone/)
 //
 //   A decoder (Decoders.h) is  void DecodeXxx(DecodeInput&, RowSink&):
 //     reads through DecodeInput (which counts for progress and checks the

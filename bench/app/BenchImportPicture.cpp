@@ -6,7 +6,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/app/bench_import_picture
 
-#include "../picture/ChildRun.h"
+#include "../picturefiles/ChildRun.h"
 #include "ConvertPictureDialog.h"
 #include "PhoneDocument.h"
 #include "Views.h"

@@ -1,7 +1,7 @@
 // tamvero-convert: its bytes equal the editor's writer for the same picture,
 // phone files and BMPs in both directions, its exit statuses and messages, and
 // OUTPUT left alone whenever it fails.
-#include "../picture/BmpBuilder.h"
+#include "../picturefiles/BmpBuilder.h"
 #include "BmpReader.h"
 #include "ConvertCommand.h"
 #include "Headers.h"

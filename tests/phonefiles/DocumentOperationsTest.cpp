@@ -1,6 +1,6 @@
 // Import and Open as the editor and the converter both run them: what the
 // document holds afterwards, and that a refused file changes nothing.
-#include "../picture/BmpBuilder.h"
+#include "../picturefiles/BmpBuilder.h"
 #include "BmpReader.h"
 #include "DocumentOperations.h"
 #include "Headers.h"

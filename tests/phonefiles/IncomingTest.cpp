@@ -3,7 +3,7 @@
 // returns or the message it throws. The files are written by the tests'
 // own writers (a zlib-only PNG, the BMP builder), never by the readers.
 #include "../imageio/PngWriter.h"
-#include "../picture/BmpBuilder.h"
+#include "../picturefiles/BmpBuilder.h"
 #include "DocumentOperations.h"
 #include "Incoming.h"
 #include "IoError.h"
