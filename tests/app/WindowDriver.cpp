@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -214,9 +215,10 @@ QString RunFileCommand(TForm1& window, const QString& entry, const QString& path
 {
     QString error;
     bool seen = false;
+    std::optional<ModalWatch> errorBox;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         seen = true;
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
+        errorBox = WhenModal<QMessageBox>([&](QMessageBox* box) {
             error = box->text();
             QCOMPARE(box->windowTitle(), QStringLiteral("Tamvero for LG B1300"));
             QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -226,6 +228,10 @@ QString RunFileCommand(TForm1& window, const QString& entry, const QString& path
         static_cast<QDialog*>(dialog)->accept();
     });
     ChooseMenu(window, QStringLiteral("File1"), entry);
+    // An error box has come and gone by now; after a load that worked, its
+    // handler would take the next box of the test instead.
+    if (errorBox)
+        errorBox->Forget();
     [&] { QVERIFY2(seen, "no file dialog came up"); }();
     window.activateWindow();  // offscreen, the window is not reactivated after a box
     return error;
@@ -413,7 +419,16 @@ private:
 
 }  // namespace
 
-void WhenModalWidget(const std::function<bool(QWidget*)>& handler) { new ModalWatcher(handler); }
+ModalWatch WhenModalWidget(const std::function<bool(QWidget*)>& handler)
+{
+    return ModalWatch(new ModalWatcher(handler));
+}
+
+void ModalWatch::Forget() const
+{
+    if (watcher_ != nullptr)
+        static_cast<ModalWatcher*>(watcher_.data())->Finish();
+}
 
 void ForgetModalHandlers()
 {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -60,12 +61,28 @@ QString RunFileCommand(TForm1& window, const QString& entry, const QString& path
 // Selects "Черный" (0) or "Белый" (1) by clicking it.
 void ClickColour(TForm1& window, int item);
 
+// A handler waiting for its window. A helper whose handler refers to its
+// own locals forgets it before they go: left waiting, it would take a later
+// window of its kind and write into a stack frame that is gone.
+class ModalWatch {
+public:
+    explicit ModalWatch(QObject* watcher)
+        : watcher_(watcher)
+    {
+    }
+    // Drops the handler if its window has not come; nothing once it has.
+    void Forget() const;
+
+private:
+    QPointer<QObject> watcher_;
+};
+
 // Runs `handler` on the next modal window of type Modal once it is up, from
 // inside its modal loop. Call before the action that opens it.
 template <typename Modal>
-void WhenModal(const std::function<void(Modal*)>& handler);
+ModalWatch WhenModal(const std::function<void(Modal*)>& handler);
 // The same for any modal window; `handler` returns false to keep waiting.
-void WhenModalWidget(const std::function<bool(QWidget*)>& handler);
+ModalWatch WhenModalWidget(const std::function<bool(QWidget*)>& handler);
 // Drops the handlers whose window has not come, once a test has seen that
 // none came: left waiting, one would take the next modal window of its kind.
 void ForgetModalHandlers();
@@ -111,9 +128,9 @@ QList<QPoint> BlackPixels(const tamvero::PhoneDocument& document);
 #include <QtTest>
 
 template <typename Modal>
-void windowtest::WhenModal(const std::function<void(Modal*)>& handler)
+windowtest::ModalWatch windowtest::WhenModal(const std::function<void(Modal*)>& handler)
 {
-    WhenModalWidget([handler](QWidget* widget) {
+    return WhenModalWidget([handler](QWidget* widget) {
         auto* modal = qobject_cast<Modal*>(widget);
         if (modal == nullptr)
             return false;
