@@ -500,24 +500,45 @@ void SavingTest::saveErrorNamesTheFile_data()
 }
 
 // A save that fails says which file it could not write: "File access
-// denied" alone does not tell the user where. The page keeps its changes.
+// denied" alone does not tell the user where. The page keeps its changes,
+// and the file refused is not touched.
 void SavingTest::saveErrorNamesTheFile()
 {
-#ifndef Q_OS_LINUX
-    // It needs a folder that refuses every new file, even to root: /sys on
-    // Linux. Windows under wine has none (a read-only file there is
-    // replaced), and a skip would count as a test lost: nothing to check.
-#else
     QFETCH(QString, entry);
     QFETCH(QString, name);
+#ifdef Q_OS_WIN
+    // A read-only file: wine keeps the attribute as a mode without write
+    // bits, which root's saves respect too. The dialog asks to replace it.
+    const QString path = Path(name);
+    const QByteArray old("kept as it was");
+    WriteAll(path, old);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    // Writable again for the folder's removal, however the test ends.
+    const auto writable = qScopeGuard(
+        [&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    const bool asksToReplace = true;
+#else
+    // A folder that refuses every new file, even to root.
     const QString path = QStringLiteral("/sys/tamvero-test-") + name;
+    const bool asksToReplace = false;
+#endif
     const auto window = StartWindow();
     Draw(*window, 2, {1, 1});
     QString error;
+    bool askedToReplace = false;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
+        WhenModalWidget([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr)
+                return false;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                askedToReplace = true;  // the file dialog's question, not the error
+                yes->click();
+                return false;
+            }
             error = box->text();
             box->button(QMessageBox::Ok)->click();
+            return true;
         });
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept();
@@ -526,9 +547,13 @@ void SavingTest::saveErrorNamesTheFile()
     QTRY_COMPARE(
         error,
         QStringLiteral("Cannot save %1: File access denied.").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(askedToReplace, asksToReplace);
+#ifdef Q_OS_WIN
+    QCOMPARE(ReadAll(path), old);
+#else
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(window->ChangedPages(), std::vector<DocumentKind>{DocumentKind::Screen});
 #endif
+    QCOMPARE(window->ChangedPages(), std::vector<DocumentKind>{DocumentKind::Screen});
 }
 
 // Where the session lets the program ask: the close question. Cancel asks
