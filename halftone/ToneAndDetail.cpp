@@ -3,7 +3,7 @@
 #include "SearchState.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -59,27 +59,64 @@ struct Change {
     int d;  // +1 turns the pixel white, -1 black
 };
 
+// Two windows at once: GCC's and Clang's vectors, SSE2 on x86-64 (the
+// Windows build's target too), two plain doubles elsewhere. Each lane is IEEE
+// double arithmetic in the order written, so every build gives the same sums.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// The window's weights as doubles (exact: integers), each row with eight
+// zeros either side, so that a row of windows reads a change's weights at
+// any column from six left to seven right of it, and a row of zeros for the
+// rows it does not reach.
+constexpr int kPad = 8;
+constexpr int kRowLength = 2 * kRadius + 1 + 2 * kPad;
+struct PaddedWeights {
+    double at[2 * kRadius + 2][kRowLength];
+    constexpr PaddedWeights()
+        : at()
+    {
+        for (int dy = -kRadius; dy <= kRadius; ++dy)
+            for (int dx = -kRadius; dx <= kRadius; ++dx)
+                at[dy + kRadius][dx + kRadius + kPad] =
+                    static_cast<double>(kWeights.at[dy + kRadius][dx + kRadius]);
+    }
+    // The row of weights of a change `dy` rows from the windows; the zero row
+    // out of reach. Column x of the windows reads [x - change's x].
+    const double* Row(int dy) const
+    {
+        return dy < -kRadius || dy > kRadius ? at[2 * kRadius + 1] + kRadius + kPad
+                                             : at[dy + kRadius] + kRadius + kPad;
+    }
+};
+constexpr PaddedWeights kPadded;
+
 class Search {
 public:
     Search(int width, int height, const std::vector<std::uint8_t>& level,
            const std::vector<std::uint8_t>& white, double structureWeight)
         : w_(width),
           h_(height),
+          stride_(width + 1),
           level_(level),
           white_(white),
           lambda_(structureWeight),
-          norm_(Size(w_) * Size(h_)),
-          muG_(norm_.size()),
-          varG_(norm_.size()),
-          whiteSum_(norm_.size()),
-          crossSum_(norm_.size()),
-          whole_(norm_.size()),
-          cost_(norm_.size())
+          // One column more than the page: the right-hand window of a pair
+          // may lie past a row's last, where nothing counts (see Window).
+          windows_(Size(stride_) * Size(h_) + 1),
+          toggleKnown_(Size(w_) * Size(h_)),
+          swapKnown_(4 * toggleKnown_.size()),
+          toggleDelta_(toggleKnown_.size()),
+          swapDelta_(swapKnown_.size())
     {
-        // SSIM's mean is taken over the windows wholly inside the page.
-        for (int y = kRadius; y < h_ - kRadius; ++y)
-            for (int x = kRadius; x < w_ - kRadius; ++x)
-                whole_[Index(x, y)] = 1;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
                 std::int64_t n = 0, g = 0, g2 = 0, a = 0, b = 0;
@@ -87,71 +124,166 @@ public:
                     for (int u = std::max(0, x - kRadius); u <= std::min(w_ - 1, x + kRadius);
                          ++u) {
                         const std::int64_t wt = Weight(u - x, v - y);
-                        const std::int64_t lv = level_[Index(u, v)];
+                        const std::int64_t lv = level_[Pixel(u, v)];
                         n += wt;
                         g += wt * lv;
                         g2 += wt * lv * lv;
-                        if (white_[Index(u, v)] != 0) {
+                        if (white_[Pixel(u, v)] != 0) {
                             a += wt;
                             b += wt * lv;
                         }
                     }
-                const std::size_t q = Index(x, y);
-                norm_[q] = static_cast<double>(n);
-                muG_[q] = static_cast<double>(g) / norm_[q];
-                varG_[q] = static_cast<double>(g2) / norm_[q] - muG_[q] * muG_[q];
-                whiteSum_[q] = a;
-                crossSum_[q] = b;
-                cost_[q] = Cost(q, a, b);
+                Window& q = windows_[WindowAt(x, y)];
+                const double norm = static_cast<double>(n);
+                const double mg = static_cast<double>(g) / norm;
+                const double varG = static_cast<double>(g2) / norm - mg * mg;
+                q.scale = 255.0 / norm;
+                q.mg = mg;
+                q.mg2C1 = mg * mg + kC1;
+                q.varGC2 = varG + kC2;
+                // SSIM's mean is taken over the windows wholly inside the page.
+                const bool whole =
+                    x >= kRadius && x < w_ - kRadius && y >= kRadius && y < h_ - kRadius;
+                q.lambda = whole ? lambda_ : 0;
+                q.a = static_cast<double>(a);
+                q.b = static_cast<double>(b);
             }
+        Transpose();
+        for (std::size_t q = 0; q + 1 < cost_.size(); q += 2)
+            StorePair(&cost_[q], CostAt(q, LoadPair(&a_[q]), LoadPair(&b_[q])));
     }
 
     // The change of the objective if the changes were made.
     double Delta(const Change* changes, int count) const
     {
-        double delta = 0;
-        Visit(changes, count, [&](std::size_t q, std::int64_t da, std::int64_t db) {
-            delta += Cost(q, whiteSum_[q] + da, crossSum_[q] + db) - cost_[q];
-        });
-        return delta;
+        Pair sum = {0, 0};
+        Visit(changes, count,
+              [&](std::size_t q, Pair a, Pair b) { sum += CostAt(q, a, b) - LoadPair(&cost_[q]); });
+        return sum[0] + sum[1];
+    }
+
+    // The change of the objective if pixel (x, y) switched colour.
+    double ToggleDelta(int x, int y)
+    {
+        const std::size_t p = Pixel(x, y);
+        if (toggleKnown_[p] == 0) {
+            const Change change{x, y, white_[p] != 0 ? -1 : 1};
+            toggleDelta_[p] = Delta(&change, 1);
+            toggleKnown_[p] = 1;
+        }
+        return toggleDelta_[p];
+    }
+
+    // The change of the objective if pixel (x, y) and its neighbour (u, v),
+    // of the other colour, swapped. The same swap seen from either pixel is
+    // one value (the sums are the same terms), kept once, by the first of the
+    // two in reading order.
+    double SwapDelta(int x, int y, int u, int v)
+    {
+        const bool forward = v > y || (v == y && u > x);
+        const int ox = forward ? x : u, oy = forward ? y : v;
+        const int dx = forward ? u - x : x - u, dy = forward ? v - y : y - v;
+        const std::size_t slot = 4 * Pixel(ox, oy) + Size(dy == 0 ? 0 : dx + 2);
+        if (swapKnown_[slot] == 0) {
+            const int d = White(x, y) != 0 ? -1 : 1;
+            const Change swap[2] = {{x, y, d}, {u, v, -d}};
+            swapDelta_[slot] = Delta(swap, 2);
+            swapKnown_[slot] = 1;
+        }
+        return swapDelta_[slot];
     }
 
     void Apply(const Change* changes, int count)
     {
-        Visit(changes, count, [&](std::size_t q, std::int64_t da, std::int64_t db) {
-            whiteSum_[q] += da;
-            crossSum_[q] += db;
-            cost_[q] = Cost(q, whiteSum_[q], crossSum_[q]);
+        // What is known goes where a window it reads changes: a pixel's
+        // moves read the windows within kRadius + 1 of it, and those read
+        // the pixels within kRadius of them.
+        constexpr int kReach = 2 * kRadius + 1;
+        for (int i = 0; i < count; ++i)
+            for (int v = std::max(0, changes[i].y - kReach);
+                 v <= std::min(h_ - 1, changes[i].y + kReach); ++v) {
+                const int u0 = std::max(0, changes[i].x - kReach);
+                const int u1 = std::min(w_ - 1, changes[i].x + kReach);
+                std::fill(&toggleKnown_[Pixel(u0, v)], &toggleKnown_[Pixel(u1, v)] + 1, 0);
+                std::fill(&swapKnown_[4 * Pixel(u0, v)], &swapKnown_[4 * Pixel(u1, v)] + 4, 0);
+            }
+        Visit(changes, count, [&](std::size_t q, Pair a, Pair b) {
+            StorePair(&cost_[q], CostAt(q, a, b));
+            StorePair(&a_[q], a);
+            StorePair(&b_[q], b);
         });
         for (int i = 0; i < count; ++i)
-            white_[Index(changes[i].x, changes[i].y)] = changes[i].d > 0 ? 1 : 0;
+            white_[Pixel(changes[i].x, changes[i].y)] = changes[i].d > 0 ? 1 : 0;
     }
 
-    std::uint8_t White(int x, int y) const { return white_[Index(x, y)]; }
+    std::uint8_t White(int x, int y) const { return white_[Pixel(x, y)]; }
     const std::vector<std::uint8_t>& White() const { return white_; }
 
 private:
-    std::size_t Index(int x, int y) const { return Size(y) * Size(w_) + Size(x); }
+    // A window's constants and state. The sums are exact integers held in
+    // doubles (at most 255 x 14,137,600, far below 2^53). The windows past a
+    // row's end have a zero scale and weight: their cost is 0 whatever their
+    // sums, so a pair that reaches one counts nothing there.
+    struct Window {
+        double scale = 0;  // 255 / the window's weight
+        double mg = 0, mg2C1 = 1, varGC2 = 1;
+        double lambda = 0;  // the structure term's weight; 0 at the page's edges
+        double a = 0, b = 0;
+        double cost = 0;
+    };
 
-    // One window's share of the objective, with `a` the weight of its white
-    // pixels and `b` their weighted grey levels.
-    double Cost(std::size_t q, std::int64_t a, std::int64_t b) const
+    std::size_t Pixel(int x, int y) const { return Size(y) * Size(w_) + Size(x); }
+    std::size_t WindowAt(int x, int y) const { return Size(y) * Size(stride_) + Size(x); }
+
+    // One window's share of the objective (each lane of T its own window),
+    // with `a` the weight of its white pixels and `b` their weighted grey
+    // levels: the blurred page's squared error minus the weighted SSIM.
+    template <typename T>
+    static T Cost(T a, T b, T scale, T mg, T mg2C1, T varGC2, T lambda)
     {
-        const double n = norm_[q];
-        const double mv = 255.0 * static_cast<double>(a) / n;  // the page's local mean
-        const double mg = muG_[q];
-        const double vv = mv * (255.0 - mv);  // a one-bit page's variance follows from its mean
-        const double cov = 255.0 * static_cast<double>(b) / n - mv * mg;
-        const double tone = (mv - mg) * (mv - mg);
-        if (lambda_ == 0 || whole_[q] == 0)
-            return tone;
-        const double ssim = ((2 * mv * mg + kC1) * (2 * cov + kC2)) /
-                            ((mv * mv + mg * mg + kC1) * (vv + varG_[q] + kC2));
-        return tone - lambda_ * ssim;
+        const T mv = a * scale;  // the page's local mean
+        const T mvmg = mv * mg;
+        const T cov = b * scale - mvmg;
+        const T e = mv - mg;
+        // A one-bit page's variance follows from its mean.
+        const T num = (2.0 * mvmg + kC1) * (2.0 * cov + kC2);
+        const T den = (mv * mv + mg2C1) * (mv * (255.0 - mv) + varGC2);
+        return e * e - lambda * (num / den);
     }
 
-    // Calls f(q, change of the white weight, change of the cross sum) for
-    // every window the changes (one or two) reach.
+    Pair CostAt(std::size_t q, Pair a, Pair b) const
+    {
+        return Cost(a, b, LoadPair(&scale_[q]), LoadPair(&mg_[q]), LoadPair(&mg2C1_[q]),
+                    LoadPair(&varGC2_[q]), LoadPair(&lambdaW_[q]));
+    }
+
+    // The windows as one array per field, two neighbours a load.
+    void Transpose()
+    {
+        for (const Window& q : windows_) {
+            scale_.push_back(q.scale);
+            mg_.push_back(q.mg);
+            mg2C1_.push_back(q.mg2C1);
+            varGC2_.push_back(q.varGC2);
+            lambdaW_.push_back(q.lambda);
+            a_.push_back(q.a);
+            b_.push_back(q.b);
+            cost_.push_back(q.cost);
+        }
+        windows_.clear();
+        windows_.shrink_to_fit();
+        // The pair at the last row's end reads one window past it, and the
+        // first costs are computed a pair at a time.
+        for (int extra = 0; extra < 2; ++extra) {
+            for (auto* field : {&scale_, &mg_, &lambdaW_, &a_, &b_, &cost_})
+                field->push_back(0);
+            mg2C1_.push_back(1);
+            varGC2_.push_back(1);
+        }
+    }
+
+    // Calls f(q, new white weights, new cross sums) for each pair of windows
+    // q, q + 1 that the changes (one or two) reach, in rows from the top.
     template <typename F>
     void Visit(const Change* changes, int count, F f) const
     {
@@ -166,47 +298,43 @@ private:
         y0 = std::max(y0, 0);
         x1 = std::min(x1, w_ - 1);
         y1 = std::min(y1, h_ - 1);
-        // Per change: its sign, and its grey level with the sign. The sums
-        // are exact integers, so any order gives the same.
-        std::int64_t sign[2] = {0, 0}, signedLevel[2] = {0, 0};
-        for (int i = 0; i < count; ++i) {
-            sign[i] = changes[i].d;
-            signedLevel[i] =
-                changes[i].d * static_cast<std::int64_t>(level_[Index(changes[i].x, changes[i].y)]);
-        }
+        // Per change: its sign, and its grey level with the sign.
+        const Change& c0 = changes[0];
+        const Change& c1 = changes[count > 1 ? 1 : 0];
+        const double s0 = c0.d, l0 = c0.d * static_cast<double>(level_[Pixel(c0.x, c0.y)]);
+        const double s1 = count > 1 ? c1.d : 0;
+        const double l1 = count > 1 ? c1.d * static_cast<double>(level_[Pixel(c1.x, c1.y)]) : 0;
         for (int y = y0; y <= y1; ++y) {
-            // Each change's row of weights for this row of windows, if it reaches it.
-            const std::int64_t* rows[2] = {nullptr, nullptr};
-            for (int i = 0; i < count; ++i) {
-                const int dy = y - changes[i].y;
-                if (dy >= -kRadius && dy <= kRadius)
-                    rows[i] = kWeights.at[dy + kRadius];
-            }
-            for (int x = x0; x <= x1; ++x) {
-                std::int64_t da = 0, db = 0;
-                for (int i = 0; i < count; ++i) {
-                    const int dx = x - changes[i].x;
-                    if (rows[i] != nullptr && dx >= -kRadius && dx <= kRadius) {
-                        const std::int64_t wt = rows[i][dx + kRadius];
-                        da += wt * sign[i];
-                        db += wt * signedLevel[i];
-                    }
+            const double* w0 = kPadded.Row(y - c0.y) - c0.x;
+            const double* w1 = kPadded.Row(y - c1.y) - c1.x;
+            const std::size_t row = WindowAt(0, y);
+            if (count == 1)
+                for (int x = x0; x <= x1; x += 2) {
+                    const std::size_t q = row + Size(x);
+                    const Pair k0 = LoadPair(w0 + x);
+                    f(q, LoadPair(&a_[q]) + k0 * s0, LoadPair(&b_[q]) + k0 * l0);
                 }
-                if (da != 0 || db != 0)
-                    f(Index(x, y), da, db);
-            }
+            else
+                for (int x = x0; x <= x1; x += 2) {
+                    const std::size_t q = row + Size(x);
+                    const Pair k0 = LoadPair(w0 + x), k1 = LoadPair(w1 + x);
+                    f(q, LoadPair(&a_[q]) + (k0 * s0 + k1 * s1),
+                      LoadPair(&b_[q]) + (k0 * l0 + k1 * l1));
+                }
         }
     }
 
-    int w_, h_;
+    int w_, h_, stride_;
     const std::vector<std::uint8_t>& level_;
     std::vector<std::uint8_t> white_;
     double lambda_;
-    std::vector<double> norm_;
-    std::vector<double> muG_, varG_;
-    std::vector<std::int64_t> whiteSum_, crossSum_;
-    std::vector<std::uint8_t> whole_;  // 1 where the window lies wholly inside the page
-    std::vector<double> cost_;
+    std::vector<Window> windows_;  // only while the search is set up
+    std::vector<double> scale_, mg_, mg2C1_, varGC2_, lambdaW_, a_, b_, cost_;
+    // The moves' deltas as far as they are known: a pixel's toggle, and its
+    // swaps with the neighbours after it in reading order (right, down-left,
+    // down, down-right).
+    std::vector<std::uint8_t> toggleKnown_, swapKnown_;
+    std::vector<double> toggleDelta_, swapDelta_;
 };
 
 // The eight neighbours a pixel may swap with.
@@ -248,14 +376,14 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                 const int d = search.White(x, y) != 0 ? -1 : 1;
                 Change best[2] = {{x, y, d}, {x, y, 0}};
                 int bestCount = 1;
-                double bestDelta = search.Delta(best, 1);
+                double bestDelta = search.ToggleDelta(x, y);
                 for (const auto& n : kNeighbours) {
                     const int u = x + n[0], v = y + n[1];
                     if (u < 0 || u >= width || v < 0 || v >= height || isFixed(u, v) ||
                         search.White(u, v) == search.White(x, y))
                         continue;
                     const Change swap[2] = {{x, y, d}, {u, v, -d}};
-                    const double delta = search.Delta(swap, 2);
+                    const double delta = search.SwapDelta(x, y, u, v);
                     if (delta < bestDelta) {
                         bestDelta = delta;
                         best[0] = swap[0];
@@ -267,7 +395,7 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                     // The neighbour may gain more alone: a lone dot in a flat
                     // area would otherwise drift ahead of the scan for ever.
                     const Change toggle = best[1];
-                    const double delta = search.Delta(&toggle, 1);
+                    const double delta = search.ToggleDelta(toggle.x, toggle.y);
                     if (delta <= bestDelta) {
                         bestDelta = delta;
                         best[0] = toggle;
