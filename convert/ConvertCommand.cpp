@@ -147,7 +147,7 @@ std::string ConvertUsage()
            "               left, up) from there [0,0]\n"
            "  --focus auto|centre\n"
            "               [auto] where fill cuts the picture: around what stands out\n"
-           "               (edges, contrast), or evenly on both sides\n"
+           "               (edges, contrast, colour), or evenly on both sides\n"
            "  --dither auto|best|threshold|floyd-steinberg|atkinson|ordered\n"
            "               [auto] threshold for a drawing (few flat colours), best for\n"
            "               a photo; best keeps tone and detail at once\n"

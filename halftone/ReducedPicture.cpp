@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -403,6 +404,12 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
                                  pageHeight_, framing_, reduction);
     result_.grid = g;
     sums_.assign(Size(g.columns) * Size(g.rows), 0.0);
+    // How colourful each cell is, for FindFocus: only in the whole
+    // picture's cells, which it reads, and only where there is colour.
+    whole_ = g == PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_,
+                            Framing{Fit::Stretch}, reduction);
+    const bool colour = info.format == PixelFormat::Rgb || info.format == PixelFormat::Rgba;
+    chromaSums_.assign(whole_ && colour ? sums_.size() : 0, 0.0);
 
     deliveredWidth_ = ReducedSize(info.width, reduction);
     deliveredHeight_ = ReducedSize(info.height, reduction);
@@ -489,8 +496,32 @@ float PixelLight(const LightTables& t, const std::uint8_t* p)
     }
 }
 
+// How colourful one pixel is: the spread of its red, green and blue in 8-bit
+// levels (0 for a grey), transparent parts white. A whole number for an
+// opaque pixel, so that a cell's sum in a float is exact.
 template <PixelFormat F>
-void AddPixels(double* sums, const AxisCells& columns, int x, int step, int count,
+float PixelChroma(const std::uint8_t* p)
+{
+    if constexpr (F == PixelFormat::Rgb || F == PixelFormat::Rgba) {
+        const auto spread =
+            static_cast<float>(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}));
+        if constexpr (F == PixelFormat::Rgba)
+            return static_cast<float>(p[3]) / 255.0f * spread;
+        return spread;
+    } else {
+        (void)p;
+        return 0.0f;
+    }
+}
+
+// The cells' sums: light always, chroma where it is kept (else null).
+struct CellSums {
+    double* light;
+    double* chroma;
+};
+
+template <PixelFormat F>
+void AddPixels(CellSums sums, const AxisCells& columns, int x, int step, int count,
                const std::uint8_t* pixels)
 {
     constexpr std::size_t bytes = BytesPerPixel(F);
@@ -503,11 +534,30 @@ void AddPixels(double* sums, const AxisCells& columns, int x, int step, int coun
         const std::int64_t end = columns.RunEnd(v);
         const int n =
             static_cast<int>(std::min<std::int64_t>(count - i, (end - v + step - 1) / step));
-        if (at >= 0) {
+        if (F == PixelFormat::Rgb && at >= 0 && sums.chroma != nullptr) {
+            // Whole numbers: summed as such, the same sum as in a float.
+            float run = 0;
+            int chroma = 0;
+            for (int k = 0; k < n; ++k, pixels += bytes) {
+                run += PixelLight<F>(tables, pixels);
+                chroma += std::max({pixels[0], pixels[1], pixels[2]}) -
+                          std::min({pixels[0], pixels[1], pixels[2]});
+            }
+            sums.light[at] += run;
+            sums.chroma[at] += chroma;
+        } else if (at >= 0 && sums.chroma != nullptr) {
+            float run = 0, chroma = 0;
+            for (int k = 0; k < n; ++k, pixels += bytes) {
+                run += PixelLight<F>(tables, pixels);
+                chroma += PixelChroma<F>(pixels);
+            }
+            sums.light[at] += run;
+            sums.chroma[at] += chroma;
+        } else if (at >= 0) {
             float run = 0;
             for (int k = 0; k < n; ++k, pixels += bytes)
                 run += PixelLight<F>(tables, pixels);
-            sums[at] += run;
+            sums.light[at] += run;
         } else {
             pixels += bytes * Size(n);
         }
@@ -519,26 +569,31 @@ void AddPixels(double* sums, const AxisCells& columns, int x, int step, int coun
 // `count` pixels alike from column x: the same sums as AddPixels gives,
 // the float run included, with the pixel's light looked up once.
 template <PixelFormat F>
-void AddRepeated(double* sums, const AxisCells& columns, int x, int count,
+void AddRepeated(CellSums sums, const AxisCells& columns, int x, int count,
                  const std::uint8_t* pixel)
 {
     const float light = PixelLight<F>(Tables(), pixel);
+    const float chroma = PixelChroma<F>(pixel);
     std::int64_t v = x;
     for (int i = 0; i < count;) {
         const std::int64_t at = columns.Part(v);
         const int n = static_cast<int>(std::min<std::int64_t>(count - i, columns.RunEnd(v) - v));
         if (at >= 0) {
-            float run = 0;
-            for (int k = 0; k < n; ++k)
+            float run = 0, chromaRun = 0;
+            for (int k = 0; k < n; ++k) {
                 run += light;
-            sums[at] += run;
+                chromaRun += chroma;
+            }
+            sums.light[at] += run;
+            if (sums.chroma != nullptr)
+                sums.chroma[at] += chromaRun;
         }
         i += n;
         v += n;
     }
 }
 
-void AddRepeated(PixelFormat format, double* sums, const AxisCells& columns, int x, int count,
+void AddRepeated(PixelFormat format, CellSums sums, const AxisCells& columns, int x, int count,
                  const std::uint8_t* pixel)
 {
     switch (format) {
@@ -550,7 +605,13 @@ void AddRepeated(PixelFormat format, double* sums, const AxisCells& columns, int
     }
 }
 
-void AddPixels(PixelFormat format, double* sums, const AxisCells& columns, int x, int step,
+// The sums from a row's first cell on.
+CellSums RowSums(std::vector<double>& light, std::vector<double>& chroma, std::int64_t part)
+{
+    return {light.data() + part, chroma.empty() ? nullptr : chroma.data() + part};
+}
+
+void AddPixels(PixelFormat format, CellSums sums, const AxisCells& columns, int x, int step,
                int count, const std::uint8_t* pixels)
 {
     switch (format) {
@@ -571,7 +632,8 @@ void ReducingSink::Row(int y, const std::uint8_t* pixels)
 {
     if (!WantsRow(y))
         return;
-    AddPixels(info_.format, sums_.data() + rows_.Part(y), columns_, 0, 1, deliveredWidth_, pixels);
+    AddPixels(info_.format, RowSums(sums_, chromaSums_, rows_.Part(y)), columns_, 0, 1,
+              deliveredWidth_, pixels);
     arrived_ += static_cast<std::uint64_t>(deliveredWidth_);
 }
 
@@ -581,7 +643,8 @@ void ReducingSink::Pixels(int y, int x, int step, int count, const std::uint8_t*
         return;
     if (x < 0 || step < 1 || x + static_cast<std::int64_t>(step) * (count - 1) >= deliveredWidth_)
         throw std::invalid_argument("ReducingSink: pixels beyond the row");
-    AddPixels(info_.format, sums_.data() + rows_.Part(y), columns_, x, step, count, pixels);
+    AddPixels(info_.format, RowSums(sums_, chromaSums_, rows_.Part(y)), columns_, x, step, count,
+              pixels);
     arrived_ += static_cast<std::uint64_t>(count);
 }
 
@@ -592,7 +655,12 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
     // One row's light in each cell it falls into (its part across), then
     // added for each run of rows that share a row of cells, times their
     // number: the work is per run of rows, not per row.
-    std::vector<std::pair<std::size_t, double>> across;
+    struct Part {
+        std::size_t cell;
+        double light, chroma;
+    };
+    std::vector<Part> across;
+    const bool chroma = !chromaSums_.empty();
     bool summed = false;
     for (std::int64_t y = begin; y < end;) {
         const std::int64_t at = rows_.Part(y);
@@ -600,15 +668,21 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
         if (at >= 0) {
             if (!summed) {
                 std::vector<double> parts(sums_.size(), 0.0);
-                AddPixels(info_.format, parts.data(), columns_, 0, 1, deliveredWidth_, row);
+                std::vector<double> chromaParts(chroma ? sums_.size() : 0, 0.0);
+                AddPixels(info_.format,
+                          CellSums{parts.data(), chroma ? chromaParts.data() : nullptr}, columns_,
+                          0, 1, deliveredWidth_, row);
                 for (std::size_t c = 0; c < parts.size(); ++c)
-                    if (parts[c] != 0.0)
-                        across.emplace_back(c, parts[c]);
+                    if (parts[c] != 0.0 || (chroma && chromaParts[c] != 0.0))
+                        across.push_back({c, parts[c], chroma ? chromaParts[c] : 0.0});
                 summed = true;
             }
             const auto count = static_cast<double>(next - y);
-            for (const auto& [c, light] : across)
-                sums_[static_cast<std::size_t>(at) + c] += light * count;
+            for (const Part& p : across) {
+                sums_[static_cast<std::size_t>(at) + p.cell] += p.light * count;
+                if (chroma)
+                    chromaSums_[static_cast<std::size_t>(at) + p.cell] += p.chroma * count;
+            }
             arrived_ +=
                 static_cast<std::uint64_t>(next - y) * static_cast<std::uint64_t>(deliveredWidth_);
         }
@@ -623,7 +697,8 @@ void ReducingSink::Repeat(int y, int x, int count, const std::uint8_t* pixels, i
         return;
     if (x < 0 || x + static_cast<std::int64_t>(count) > deliveredWidth_)
         throw std::invalid_argument("ReducingSink: pixels beyond the row");
-    AddRepeated(info_.format, sums_.data() + rows_.Part(y), columns_, x, count, pixels);
+    AddRepeated(info_.format, RowSums(sums_, chromaSums_, rows_.Part(y)), columns_, x, count,
+                pixels);
     arrived_ += static_cast<std::uint64_t>(count);
 }
 
@@ -640,19 +715,23 @@ ReducedPicture ReducingSink::Take()
     // Delivered pixels in each kept cell: whole cells but at the picture's edge.
     const auto span = [](int cell, int c, int size) { return std::min(cell, size - c * cell); };
     result_.light.assign(sums_.size(), 1.0f);
+    result_.chroma.assign(chromaSums_.size(), 0.0f);
     for (int r = 0; r < g.rows; ++r) {
         const int h = span(cellY, g.top + r, uprightH);
         for (int c = 0; c < g.columns; ++c) {
             const int w = span(cellX, g.left + c, uprightW);
             const std::size_t at = Size(r) * Size(g.columns) + Size(c);
-            result_.light[at] = static_cast<float>(sums_[at] / (static_cast<double>(w) * h));
+            const double pixels = static_cast<double>(w) * h;
+            result_.light[at] = static_cast<float>(sums_[at] / pixels);
+            if (!chromaSums_.empty())
+                result_.chroma[at] = static_cast<float>(chromaSums_[at] / pixels);
         }
     }
     sums_ = {};
+    chromaSums_ = {};
     // The verdict only from the cells every fit is scaled from (stretched,
     // the picture always takes them), so that every framing gets the same.
-    if (g == PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_,
-                       Framing{Fit::Stretch}, result_.unit))
+    if (whole_)
         result_.drawing = CellsLookLikeDrawing(result_.light);
     return std::move(result_);
 }
@@ -723,6 +802,15 @@ std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pa
         return static_cast<int>(std::sqrt(std::clamp(light, 0.0f, 1.0f)) * 255.0f + 0.5f);
     });
     const int columns = g.columns, rows = g.rows;
+    // A colourful subject stands out from a dull background however alike
+    // their contrast: a cell's contrast weighs (32 + its chroma) / 32, from
+    // once for a grey to about nine times for a pure colour (on the bench's
+    // photos this keeps the eyes of a goldfish, an owl and two dogs where
+    // contrast alone finds the busier fins, bark or boards).
+    std::vector<int> chroma(whole.chroma.size() == whole.light.size() ? whole.light.size() : 0);
+    std::transform(whole.chroma.begin(), whole.chroma.begin() + std::ssize(chroma), chroma.begin(),
+                   [](float c) { return static_cast<int>(std::clamp(c, 0.0f, 255.0f) + 0.5f); });
+    constexpr int kGreyWeight = 32;
     // What stands out, summed across the axis that is cut; the picture's
     // edge repeats its last cells.
     std::vector<std::int64_t> profile(Size(across ? columns : rows), 0);
@@ -736,10 +824,13 @@ std::pair<int, int> FindFocus(const ReducedPicture& whole, int pageWidth, int pa
             const int contrast = std::abs(right - left) + std::abs(below[x] - above[x]);
             if (contrast < 8)
                 continue;
+            const std::int64_t weight =
+                static_cast<std::int64_t>(contrast) *
+                (kGreyWeight + (chroma.empty() ? 0 : chroma[Size(y) * Size(columns) + Size(x)]));
             if (across)
-                profile[Size(x)] += contrast;
+                profile[Size(x)] += weight;
             else
-                rowSum += contrast;
+                rowSum += weight;
         }
         if (!across)
             profile[Size(y)] = rowSum;

@@ -100,6 +100,10 @@ struct ReducedPicture {
     bool decoderReduces = false;  // its decoder can decode smaller (asked MaxReduction)
     CellGrid grid;
     std::vector<float> light;  // columns * rows cells, row-major: mean linear light, 1 = white
+    // The same cells' mean chroma (each pixel's spread of red, green and
+    // blue, 0 to 255) for FindFocus: kept in the whole picture's cells of a
+    // colour picture, else empty (grey).
+    std::vector<float> chroma;
     // Whether the picture is a drawing (a logo, text, line art) rather than a
     // photo (CellsLookLikeDrawing of the whole picture's cells), decided once
     // per picture: set by the whole picture's intermediate; finer cells for a
@@ -180,6 +184,9 @@ private:
     AxisCells rows_;              // delivered rows: the same
     std::uint64_t expected_ = 0;  // pixels of the wanted rows
     std::uint64_t arrived_ = 0;
+
+    bool whole_ = false;              // the whole picture's cells, stretched
+    std::vector<double> chromaSums_;  // empty unless kept (ReducedPicture::chroma)
 };
 
 // Where "Fill" on a pageWidth x pageHeight page centres its crop by default:
@@ -188,7 +195,9 @@ private:
 // cells (HoldsDetailFor a Stretch framing). Each cell's weight is its
 // contrast with its neighbours (the sum of the differences across and down,
 // in 255ths of the square root of the light, close to sRGB's grey levels),
-// below 8 counted as none so that grain and gentle gradients weigh nothing;
+// below 8 counted as none so that grain and gentle gradients weigh nothing,
+// times (32 + its chroma) / 32, so that a colourful subject outweighs a
+// dull background;
 // the weights are summed across the cropped axis and of the crop-sized
 // windows the one holding the most, nearest the centre among equals, is
 // chosen (where rows are cut, a row weighs less the lower it lies: heads

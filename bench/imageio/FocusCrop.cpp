@@ -1,7 +1,8 @@
 // Where "Fill" cuts a picture file on a page, with the focus and evenly, as
 // the converter decodes and places it: the crop in picture pixels.
 //     focus_crop FILE WIDTH HEIGHT
-// prints "auto LEFT TOP WIDTH HEIGHT" and "centre LEFT TOP WIDTH HEIGHT".
+// prints "auto LEFT TOP WIDTH HEIGHT" and "centre LEFT TOP WIDTH HEIGHT", and
+// the whole picture's cells as "grid CELLWIDTH CELLHEIGHT COLUMNS ROWS".
 #include "PictureDecoder.h"
 #include "ReducedPicture.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         const tamvero::ReducedPicture whole =
             tamvero::DecodeReduced(argv[1], width, height, tamvero::Framing{tamvero::Fit::Stretch});
         const auto [focusX, focusY] = tamvero::FindFocus(whole, width, height);
+        const tamvero::CellGrid& g = whole.grid;
+        std::printf("grid %d %d %d %d\n", g.cellWidth, g.cellHeight, g.columns, g.rows);
         for (const bool automatic : {true, false}) {
             const tamvero::FitPlacement p =
                 tamvero::PlaceFit(whole.pictureWidth, whole.pictureHeight, width, height,

@@ -126,6 +126,38 @@ INSTANTIATE_TEST_SUITE_P(
                   40, std::nullopt, true}),
     [](const testing::TestParamInfo<FocusCase>& param) { return param.param.name; });
 
+TEST(Focus, AColourfulSubjectOutweighsABrighterGreyOne)
+{
+    // 720 x 140 on 72 x 28, as WideSubjectRight: on a grey 64, a white
+    // square at x 40 to 120 and a yellow one (255, 255, 0; grey 246 on the
+    // page, a little less contrast than the white's) at x 600 to 680. The
+    // yellow one is kept: the crop from x 360, the yellow on columns 48 to
+    // 63 and the white off the page. By contrast alone it would be the white.
+    PixelBuffer picture{720, 140, PixelFormat::Rgb, {}};
+    picture.bytes.resize(720 * 140 * 3);
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 720; ++x) {
+            std::uint8_t* p = picture.bytes.data() + synthetic::At(720, x, y) * 3;
+            const bool band = y >= 40 && y < 100;
+            const bool white = band && x >= 40 && x < 120;
+            const bool yellow = band && x >= 600 && x < 680;
+            p[0] = white || yellow ? 255 : 64;
+            p[1] = white || yellow ? 255 : 64;
+            p[2] = white ? 255 : yellow ? 0 : 64;
+        }
+    const ReducedPicture whole = ReducePicture(picture, 72, 28, Framing{Fit::Stretch});
+    const auto [focusX, focusY] = FindFocus(whole, 72, 28);
+    EXPECT_EQ(focusY, kCentredFocus);
+    Framing framing{Fit::Fill};
+    framing.focusX = focusX;
+    framing.focusY = focusY;
+    const ScaledPicture page = ScaleReduced(whole, 72, 28, framing);
+    const auto bright = [&page](int x, int y) { return page.grey[synthetic::At(72, x, y)] > 200; };
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 72; ++x)
+            EXPECT_EQ(bright(x, y), x >= 48 && x <= 63 && y >= 8 && y <= 19) << x << ", " << y;
+}
+
 TEST(Focus, NeedsTheWholePictureElseKeepsTheCentre)
 {
     // Finer cells for a part of the picture tell nothing of the rest.

@@ -129,6 +129,7 @@ TEST(ReducingSink, SameRowsAtOnceAsOneByOne)
             ASSERT_EQ(atOnce.light.size(), oneByOne.light.size());
             for (std::size_t i = 0; i < atOnce.light.size(); ++i)
                 EXPECT_NEAR(atOnce.light[i], oneByOne.light[i], 1e-5) << i;
+            EXPECT_EQ(atOnce.chroma, oneByOne.chroma);
         }
     }
 }
@@ -169,11 +170,44 @@ TEST(ReducingSink, RepeatedPixelsAddAsThePixelsOneByOne)
                     sink.Pixels(y, after, 1, 37 - after, rest.data());
                 }
                 EXPECT_TRUE(sink.Complete());
-                return sink.Take().light;
+                ReducedPicture reduced = sink.Take();
+                return std::make_pair(reduced.light, reduced.chroma);
             };
             EXPECT_EQ(reduce(true), reduce(false));
         }
     }
+}
+
+// How colourful the whole picture's cells are: each pixel's spread of red,
+// green and blue (200, 90, 30: 170), an alpha's share of it (140 of 255:
+// 93.33), kept only in the whole picture's cells of a colour picture.
+TEST(ReducingSink, ChromaIsThePixelsSpreadInTheWholePicturesCells)
+{
+    const auto chroma = [](PixelFormat format, const Framing& framing) {
+        const std::uint8_t pixel[] = {200, 90, 30, 140};
+        const std::size_t bytes = BytesPerPixel(format);
+        std::vector<std::uint8_t> row;
+        for (int i = 0; i < 400; ++i)
+            row.insert(row.end(), pixel, pixel + bytes);
+        ReducingSink sink(8, 4, framing);
+        sink.Begin({400, 200, format, Orientation::Normal}, 1);
+        for (int y = 0; y < 200; ++y)
+            if (sink.WantsRow(y))
+                sink.Row(y, row.data());
+        const ReducedPicture reduced = sink.Take();
+        EXPECT_TRUE(reduced.chroma.empty() || reduced.chroma.size() == reduced.light.size());
+        return reduced.chroma;
+    };
+    const std::vector<float> opaque = chroma(PixelFormat::Rgb, Framing{Fit::Stretch});
+    ASSERT_FALSE(opaque.empty());
+    for (const float value : opaque)
+        EXPECT_EQ(value, 170.0f);
+    const std::vector<float> alpha = chroma(PixelFormat::Rgba, Framing{Fit::Stretch});
+    ASSERT_FALSE(alpha.empty());
+    for (const float value : alpha)
+        EXPECT_NEAR(value, 170.0 * 140 / 255, 1e-3);
+    EXPECT_TRUE(chroma(PixelFormat::Grey, Framing{Fit::Stretch}).empty());
+    EXPECT_TRUE(chroma(PixelFormat::Rgb, Framing{Fit::Actual}).empty());
 }
 
 struct FramingCase {
