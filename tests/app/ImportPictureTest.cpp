@@ -94,6 +94,19 @@ QImage Portrait(int width, int height)
     return image;
 }
 
+// Wide, a white square left and a yellow one right on a dark grey: "Fill"
+// on the picture message cuts around the colourful one.
+QImage Colourful(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(64, 64, 64));
+    QPainter painter(&image);
+    painter.fillRect(QRectF(width * 0.05, height * 0.3, width * 0.12, height * 0.4), Qt::white);
+    painter.fillRect(QRectF(width * 0.83, height * 0.3, width * 0.12, height * 0.4),
+                     QColor(255, 255, 0));
+    return image;
+}
+
 std::vector<std::uint8_t> Pixels(const TForm1& window, DocumentKind page = DocumentKind::Screen)
 {
     const auto pixels = window.Document(page).Pixels();
@@ -196,16 +209,17 @@ private:
 
     // The pictures imported, made once for all functions, which only read
     // them: "photo.png", "фото.png" (600 x 400), "big.jpg" and "big.webp"
-    // (2000 x 1200), "portrait.png" (300 x 600).
+    // (2000 x 1200), "portrait.png" (300 x 600), "colourful.png" (900 x 280).
     QString Picture(const QString& name)
     {
         const QString path = pictures_->filePath(name);
         if (!QFile::exists(path)) {
             const bool big =
                 name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".webp"));
-            const QImage photo = name == QLatin1String("portrait.png") ? Portrait(300, 600)
-                                 : big                                 ? Photo(2000, 1200)
-                                                                       : Photo(600, 400);
+            const QImage photo = name == QLatin1String("portrait.png")    ? Portrait(300, 600)
+                                 : name == QLatin1String("colourful.png") ? Colourful(900, 280)
+                                 : big                                    ? Photo(2000, 1200)
+                                                                          : Photo(600, 400);
             if (name.endsWith(QLatin1String(".webp")))
                 SaveWebp(photo, path);
             else
@@ -567,6 +581,9 @@ void ImportPictureTest::sameBytesAsTheConverter_data()
     // Cut around the head, not the middle, by the panel as by the converter.
     QTest::newRow("PNG portrait, fill, the focus on its subject")
         << "portrait.png" << kMessagePage << 1 << 3 << 0 << 0 << false << 0 << still
+        << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
+    QTest::newRow("PNG, fill, the focus on the colourful subject")
+        << "colourful.png" << kMessagePage << 1 << 3 << 0 << 0 << false << 0 << still
         << QStringList{"--fit", "fill", "--dither", "floyd-steinberg"};
     // Outside every ANSI code page, in the editor and in the converter.
     QTest::newRow("PNG, a Cyrillic name") << "фото.png" << kMessagePage << 0 << 0 << 0 << 0 << false

@@ -1,5 +1,6 @@
 // Where "Fill" cuts by default: a subject off the middle stays on the page,
-// a picture with nothing that stands out keeps the centred cut exactly.
+// a colourful one outweighs a grey one of a little more contrast, and a
+// picture with nothing that stands out keeps the centred cut exactly.
 // The page positions are worked out by hand from the picture's geometry.
 #include "ReducedPicture.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace tamvero;
@@ -18,14 +20,17 @@ struct Rect {
     int left, top, right, bottom;  // right and bottom exclusive
 };
 
+using Colour = std::array<std::uint8_t, 3>;
+
 struct FocusCase {
     const char* name;
     int pictureWidth, pictureHeight;
-    std::function<std::uint8_t(int, int)> level;
+    std::function<std::uint8_t(int, int)> level;  // a grey picture, or
     int pageWidth, pageHeight;
     // The page pixels brighter than 200, inclusive; none when left empty.
     std::optional<Rect> bright;
-    bool centred;  // FindFocus gives exactly the middle
+    bool centred;                              // FindFocus gives exactly the middle
+    std::function<Colour(int, int)> colour{};  // a colour picture
 };
 
 // A grey 64 background with a white rectangle.
@@ -36,12 +41,30 @@ std::function<std::uint8_t(int, int)> Subject(Rect r)
     };
 }
 
+// On a grey 64, a white square and a yellow one (255, 255, 0: grey 246 on
+// the page, a little less contrast than the white's, but colourful).
+std::function<Colour(int, int)> WhiteAndYellow(Rect white, Rect yellow)
+{
+    return [white, yellow](int x, int y) -> Colour {
+        const auto in = [x, y](Rect r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        };
+        if (in(white))
+            return {255, 255, 255};
+        if (in(yellow))
+            return {255, 255, 0};
+        return {64, 64, 64};
+    };
+}
+
 class Focus : public testing::TestWithParam<FocusCase> {};
 
 TEST_P(Focus, PutsTheCropOnWhatStandsOut)
 {
     const FocusCase& c = GetParam();
-    const PixelBuffer picture = synthetic::Grey(c.pictureWidth, c.pictureHeight, c.level);
+    const PixelBuffer picture = c.colour
+                                    ? synthetic::Rgb(c.pictureWidth, c.pictureHeight, c.colour)
+                                    : synthetic::Grey(c.pictureWidth, c.pictureHeight, c.level);
     const ReducedPicture whole =
         ReducePicture(picture, c.pageWidth, c.pageHeight, Framing{Fit::Stretch});
     const auto [focusX, focusY] = FindFocus(whole, c.pageWidth, c.pageHeight);
@@ -110,6 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The page's proportions: nothing is cut, whatever stands out.
         FocusCase{"NothingCut", 144, 56, Subject({120, 10, 140, 30}), 72, 28, Rect{60, 5, 69, 14},
                   true},
+        // A colourful subject outweighs a grey one of a little more
+        // contrast, as WideSubjectRight: the crop from x 360, the yellow
+        // square on columns 48 to 63, the white one (x 40 to 120) off the
+        // page. By contrast alone it would be the white.
+        FocusCase{"WideColourfulSubject", 720, 140, nullptr, 72, 28, Rect{48, 8, 63, 19}, false,
+                  WhiteAndYellow({40, 40, 120, 100}, {600, 40, 680, 100})},
+        // Upright, against the rows' weights too: a yellow square low (y 240
+        // to 280) is kept over a wider white band high (x 20 to 160, y 40 to
+        // 80), the crop 80 high centred on y 260, from y 220: rows 10 to 29,
+        // columns 30 to 59 (the white band would give columns 10 to 79).
+        FocusCase{"TallColourfulSubjectLow", 180, 400, nullptr, 90, 40, Rect{30, 10, 59, 29}, false,
+                  WhiteAndYellow({20, 40, 160, 80}, {60, 240, 120, 280})},
         // Nothing stands out: a flat grey, a smooth ramp, an even texture
         // (squares of 10, the same in every window) all keep the centre.
         FocusCase{"Flat", 720, 140, [](int, int) -> std::uint8_t { return 64; }, 72, 28,
@@ -125,38 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int x, int y) -> std::uint8_t { return (x / 10 + y / 10) % 2 ? 120 : 40; }, 90,
                   40, std::nullopt, true}),
     [](const testing::TestParamInfo<FocusCase>& param) { return param.param.name; });
-
-TEST(Focus, AColourfulSubjectOutweighsABrighterGreyOne)
-{
-    // 720 x 140 on 72 x 28, as WideSubjectRight: on a grey 64, a white
-    // square at x 40 to 120 and a yellow one (255, 255, 0; grey 246 on the
-    // page, a little less contrast than the white's) at x 600 to 680. The
-    // yellow one is kept: the crop from x 360, the yellow on columns 48 to
-    // 63 and the white off the page. By contrast alone it would be the white.
-    PixelBuffer picture{720, 140, PixelFormat::Rgb, {}};
-    picture.bytes.resize(720 * 140 * 3);
-    for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 720; ++x) {
-            std::uint8_t* p = picture.bytes.data() + synthetic::At(720, x, y) * 3;
-            const bool band = y >= 40 && y < 100;
-            const bool white = band && x >= 40 && x < 120;
-            const bool yellow = band && x >= 600 && x < 680;
-            p[0] = white || yellow ? 255 : 64;
-            p[1] = white || yellow ? 255 : 64;
-            p[2] = white ? 255 : yellow ? 0 : 64;
-        }
-    const ReducedPicture whole = ReducePicture(picture, 72, 28, Framing{Fit::Stretch});
-    const auto [focusX, focusY] = FindFocus(whole, 72, 28);
-    EXPECT_EQ(focusY, kCentredFocus);
-    Framing framing{Fit::Fill};
-    framing.focusX = focusX;
-    framing.focusY = focusY;
-    const ScaledPicture page = ScaleReduced(whole, 72, 28, framing);
-    const auto bright = [&page](int x, int y) { return page.grey[synthetic::At(72, x, y)] > 200; };
-    for (int y = 0; y < 28; ++y)
-        for (int x = 0; x < 72; ++x)
-            EXPECT_EQ(bright(x, y), x >= 48 && x <= 63 && y >= 8 && y <= 19) << x << ", " << y;
-}
 
 TEST(Focus, NeedsTheWholePictureElseKeepsTheCentre)
 {

@@ -2,6 +2,7 @@
 // Small synthetic pictures for the scaling and dithering tests.
 #include "ScaleToArea.h"
 
+#include <array>
 #include <functional>
 
 namespace synthetic {
@@ -14,6 +15,19 @@ inline tamvero::PixelBuffer Grey(int width, int height,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.bytes.push_back(level(x, y));
+    return picture;
+}
+
+// A colour picture whose red, green and blue at (x, y) are colour(x, y).
+inline tamvero::PixelBuffer Rgb(int width, int height,
+                                const std::function<std::array<std::uint8_t, 3>(int, int)>& colour)
+{
+    tamvero::PixelBuffer picture{width, height, tamvero::PixelFormat::Rgb, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<std::uint8_t, 3> c = colour(x, y);
+            picture.bytes.insert(picture.bytes.end(), c.begin(), c.end());
+        }
     return picture;
 }
 
