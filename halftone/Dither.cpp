@@ -189,9 +189,10 @@ std::vector<std::uint8_t> Dither(const ScaledPicture& picture, const OneBitOptio
     case DitherMethod::Best: {
         std::vector<std::uint8_t> level(black.size()), fixed(black.size());
         for (std::size_t i = 0; i < black.size(); ++i) {
-            fixed[i] = picture.covered[i] != 0 ? 0 : 1;
+            fixed[i] = picture.covered[i] != 0 ? kSearched : kStaysWhite;
             level[i] = fixed[i] != 0 ? 255 : tone[picture.grey[i]];
         }
+        MarkSmoothAreas(w, h, level, fixed);
         black = SearchToneAndDetail(w, h, level, fixed, Diffuse(picture, tone, kFloydSteinberg),
                                     options.detail, stop);
         break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -217,6 +218,7 @@ public:
     }
 
     std::uint8_t White(int x, int y) const { return white_[Pixel(x, y)]; }
+    std::uint8_t Level(int x, int y) const { return level_[Pixel(x, y)]; }
     const std::vector<std::uint8_t>& White() const { return white_; }
 
 private:
@@ -341,13 +343,61 @@ private:
 constexpr int kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
                                    {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
+// Whether the changes would make more pairs of side-by-side dots of the less
+// frequent colour among the kDotsApart pixels around them than there are.
+bool MergesDots(const Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
+                const Change* changes, int count)
+{
+    const auto apart = [&](int x, int y) {
+        return x >= 0 && x < width && y >= 0 && y < height &&
+               fixed[Size(y) * Size(width) + Size(x)] == kDotsApart;
+    };
+    const auto whiteAfter = [&](int x, int y) {
+        for (int i = 0; i < count; ++i)
+            if (changes[i].x == x && changes[i].y == y)
+                return changes[i].d > 0;
+        return search.White(x, y) != 0;
+    };
+    // A dot: white on a dark level, black on a light one.
+    const auto dot = [&](int x, int y, bool white) { return white == (search.Level(x, y) < 128); };
+    constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    int before = 0, after = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = changes[i].x, y = changes[i].y;
+        if (!apart(x, y))
+            continue;
+        for (const auto& side : kSides) {
+            const int u = x + side[0], v = y + side[1];
+            // The pair of two changed pixels is counted from the first only.
+            if (!apart(u, v) || (i == 1 && changes[0].x == u && changes[0].y == v))
+                continue;
+            const bool a = search.White(x, y) != 0, b = search.White(u, v) != 0;
+            before += a == b && dot(x, y, a) && dot(u, v, b) ? 1 : 0;
+            const bool a1 = whiteAfter(x, y), b1 = whiteAfter(u, v);
+            after += a1 == b1 && dot(x, y, a1) && dot(u, v, b1) ? 1 : 0;
+        }
+    }
+    return after > before;
+}
+
 // Passes over the page in reading order: each pixel takes the best of
 // toggling and swapping with a neighbour of the other colour, if it gains.
 // Stops when a pass changes nothing.
 void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
          const std::atomic<bool>* stop)
 {
-    const auto isFixed = [&](int x, int y) { return fixed[Size(y) * Size(width) + Size(x)] != 0; };
+    const auto isFixed = [&](int x, int y) {
+        return fixed[Size(y) * Size(width) + Size(x)] == kStaysWhite;
+    };
+    // A move that would merge dots in a smooth area is barred.
+    constexpr double kBarred = std::numeric_limits<double>::infinity();
+    const auto apart = [&](const Change& c) {
+        return fixed[Size(c.y) * Size(width) + Size(c.x)] == kDotsApart;
+    };
+    const auto merges = [&](const Change* changes, int count) {
+        return (apart(changes[0]) || (count > 1 && apart(changes[1]))) &&
+               MergesDots(search, width, height, fixed, changes, count);
+    };
     // A pixel whose surroundings have not changed since it last found no
     // gain would find none again: it is skipped, which saves most of the
     // work after the first passes and changes nothing in the result. Its
@@ -376,13 +426,15 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                 const int d = search.White(x, y) != 0 ? -1 : 1;
                 Change best[2] = {{x, y, d}, {x, y, 0}};
                 int bestCount = 1;
-                double bestDelta = search.ToggleDelta(x, y);
+                double bestDelta = merges(best, 1) ? kBarred : search.ToggleDelta(x, y);
                 for (const auto& n : kNeighbours) {
                     const int u = x + n[0], v = y + n[1];
                     if (u < 0 || u >= width || v < 0 || v >= height || isFixed(u, v) ||
                         search.White(u, v) == search.White(x, y))
                         continue;
                     const Change swap[2] = {{x, y, d}, {u, v, -d}};
+                    if (merges(swap, 2))
+                        continue;
                     const double delta = search.SwapDelta(x, y, u, v);
                     if (delta < bestDelta) {
                         bestDelta = delta;
@@ -395,7 +447,8 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                     // The neighbour may gain more alone: a lone dot in a flat
                     // area would otherwise drift ahead of the scan for ever.
                     const Change toggle = best[1];
-                    const double delta = search.ToggleDelta(toggle.x, toggle.y);
+                    const double delta =
+                        merges(&toggle, 1) ? kBarred : search.ToggleDelta(toggle.x, toggle.y);
                     if (delta <= bestDelta) {
                         bestDelta = delta;
                         best[0] = toggle;
@@ -428,11 +481,43 @@ std::vector<std::uint8_t> StartingWhite(int width, int height,
         throw std::invalid_argument("SearchToneAndDetail: bad arguments");
     std::vector<std::uint8_t> white(count);
     for (std::size_t i = 0; i < count; ++i)
-        white[i] = fixed[i] != 0 || start[i] == 0 ? 1 : 0;
+        white[i] = fixed[i] == kStaysWhite || start[i] == 0 ? 1 : 0;
     return white;
 }
 
 }  // namespace
+
+void MarkSmoothAreas(int width, int height, const std::vector<std::uint8_t>& level,
+                     std::vector<std::uint8_t>& fixed)
+{
+    const std::size_t count = Size(width) * Size(height);
+    if (width <= 0 || height <= 0 || level.size() != count || fixed.size() != count)
+        throw std::invalid_argument("MarkSmoothAreas: bad arguments");
+    // A standard deviation under 4: n * sum(l^2) - sum(l)^2 < 16 * n^2, in
+    // exact integers.
+    constexpr std::int64_t kSpread = 4;
+    constexpr int kHalf = 2;
+    std::vector<std::uint8_t> smooth(count, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::int64_t n = 0, sum = 0, squares = 0;
+            for (int v = std::max(0, y - kHalf); v <= std::min(height - 1, y + kHalf); ++v)
+                for (int u = std::max(0, x - kHalf); u <= std::min(width - 1, x + kHalf); ++u) {
+                    const std::size_t i = Size(v) * Size(width) + Size(u);
+                    if (fixed[i] == kStaysWhite)
+                        continue;
+                    const std::int64_t l = level[i];
+                    ++n;
+                    sum += l;
+                    squares += l * l;
+                }
+            smooth[Size(y) * Size(width) + Size(x)] =
+                n > 0 && n * squares - sum * sum < kSpread * kSpread * n * n ? 1 : 0;
+        }
+    for (std::size_t i = 0; i < count; ++i)
+        if (fixed[i] == kSearched && smooth[i] != 0)
+            fixed[i] = kDotsApart;
+}
 
 std::uint64_t SearchesBegun() { return searchesBegun.load(); }
 

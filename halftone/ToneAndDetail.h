@@ -32,10 +32,18 @@ namespace tamvero {
 inline constexpr int kDetailLimit = 100;   // the detail runs from 0 (tone only) to 100
 inline constexpr int kDefaultDetail = 50;  // between tone and detail
 
+// What the search may do with a pixel, in `fixed` below.
+inline constexpr std::uint8_t kSearched = 0;    // the search chooses its colour
+inline constexpr std::uint8_t kStaysWhite = 1;  // not covered by the picture
+// The search chooses its colour but never so that two dots of the less
+// frequent colour (white where the level is under 128, black elsewhere)
+// come to touch side by side where there were fewer such pairs.
+inline constexpr std::uint8_t kDotsApart = 2;
+
 // `level`: width * height grey levels (0 black to 255 white) after tone
-// changes; `fixed`: 1 where the page must stay white (not covered by the
-// picture), 0 where the search may choose. `start`: the page to start from
-// (1 = black), e.g. error diffusion of `level`. Returns the page, 1 = black.
+// changes; `fixed`: one of the three above for each pixel. `start`: the page
+// to start from (1 = black), e.g. error diffusion of `level`. Returns the
+// page, 1 = black.
 // When `stop` is given and becomes true, the search ends early and returns
 // the page as far as it got, for a caller that no longer wants it.
 std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
@@ -43,6 +51,16 @@ std::vector<std::uint8_t> SearchToneAndDetail(int width, int height,
                                               const std::vector<std::uint8_t>& fixed,
                                               std::vector<std::uint8_t> start, int detail,
                                               const std::atomic<bool>* stop = nullptr);
+
+// Marks kDotsApart the searched pixels where `level` is smooth: the grey
+// levels of the 5 x 5 window centred on the pixel (those inside the page and
+// covered by the picture) have a standard deviation under 4. There the
+// search has little structure to find and, left free, merges error
+// diffusion's dispersed dots into the short dashes and mazes that its tone
+// term hardly sees and its structure term rewards (SSIM takes a one-bit
+// window's contrast for structure); kept apart, they stay an even grey.
+void MarkSmoothAreas(int width, int height, const std::vector<std::uint8_t>& level,
+                     std::vector<std::uint8_t>& fixed);
 
 // How many searches this process has begun (for tests: the panel's OK keeps
 // the page the search made and begins none).

@@ -8,6 +8,7 @@
 
 #include "Dither.h"
 #include "Annealing.h"
+#include "ToneAndDetail.h"
 
 #include <cstdint>
 #include <exception>
@@ -52,9 +53,12 @@ int main(int argc, char** argv)
         picture.covered.assign(picture.grey.size(), 1);
         tamvero::OneBitOptions diffusion;
         diffusion.method = tamvero::DitherMethod::FloydSteinberg;
+        // The smooth areas keep their dots apart, as Dither's search does.
+        std::vector<std::uint8_t> fixed(picture.grey.size(), tamvero::kSearched);
+        tamvero::MarkSmoothAreas(width, height, picture.grey, fixed);
         const std::vector<std::uint8_t> black = tamvero::bench::SearchWithStructureWeight(
-            width, height, picture.grey, std::vector<std::uint8_t>(picture.grey.size(), 0),
-            tamvero::Dither(picture, diffusion), weight, sweeps, hot);
+            width, height, picture.grey, fixed, tamvero::Dither(picture, diffusion), weight, sweeps,
+            hot);
         std::cout << "P5\n" << width << ' ' << height << "\n255\n";
         for (const std::uint8_t b : black)
             std::cout.put(b != 0 ? '\0' : '\xff');

@@ -45,9 +45,6 @@ SIZES = [(112, 64, "screen"), (72, 28, "picture-message")]
 RADIUS = 5
 SIGMA = 1.5
 SSIM_INSIDE_ONLY = True  # --ssim-renormalised turns it off
-# Smooth areas: the reference's 5 x 5 spread under these many grey levels
-# (2 is the goal's; 8 takes in the gently shaded ones too).
-SPREADS = [2, 8]
 
 
 def photos():
@@ -165,42 +162,6 @@ def linear_light_table(convert):
               f"{np.mean([x[1] for x in v]):.3f} |")
 
 
-def smooth_patches(result, reference, spread):
-    """Texture in smooth areas: where the reference's 5 x 5 neighbourhood
-    spans less than `spread` grey levels, the 4-connected patches of each pixel's
-    less frequent colour there (white below mid grey, black above); returns
-    (the patches' total size, their count)."""
-    h, w = reference.shape
-    ref = np.rint(reference)
-    pad = np.pad(ref, 2, mode="edge")
-    lo = np.full_like(ref, 255.0)
-    hi = np.zeros_like(ref)
-    for dy in range(5):
-        for dx in range(5):
-            window = pad[dy:dy + h, dx:dx + w]
-            lo = np.minimum(lo, window)
-            hi = np.maximum(hi, window)
-    smooth = (hi - lo) < spread
-    minority = np.where(ref < 128, result >= 128, result < 128) & smooth
-    seen = np.zeros_like(minority)
-    total = count = 0
-    for y in range(h):
-        for x in range(w):
-            if not minority[y, x] or seen[y, x]:
-                continue
-            count += 1
-            stack = [(y, x)]
-            seen[y, x] = True
-            while stack:
-                cy, cx = stack.pop()
-                total += 1
-                for ny, nx in ((cy - 1, cx), (cy + 1, cx), (cy, cx - 1), (cy, cx + 1)):
-                    if 0 <= ny < h and 0 <= nx < w and minority[ny, nx] and not seen[ny, nx]:
-                        seen[ny, nx] = True
-                        stack.append((ny, nx))
-    return total, count
-
-
 def crop_box(image, w, h):
     """The centre crop of the page's proportions, in picture pixels."""
     iw, ih = image.size
@@ -292,7 +253,6 @@ def main():
         name, _, args = m.partition("=")
         methods.append((name, args.split()))
     rows = {}
-    patches = {}
     pictures = {}
     with tempfile.TemporaryDirectory() as tmp:
         for w, h, kind in SIZES:
@@ -311,20 +271,12 @@ def main():
                     t = np.mean([tone(r, ref) for ref in refs])
                     s = np.mean([ssim(r, ref) for ref in refs])
                     rows.setdefault((w, h, name), []).append((t, s))
-                    for spread in SPREADS:
-                        patches.setdefault((w, h, name, spread), []).append(
-                            smooth_patches(r, refs[1], spread))
     print("| size | method | tone (MSE, lower is better) | structure (SSIM) |")
     print("|---|---|---|---|")
     for (w, h, name), v in rows.items():
         t = np.mean([x[0] for x in v])
         s = np.mean([x[1] for x in v])
         print(f"| {w} x {h} | {name} | {t:.1f} | {s:.3f} |")
-    print("\n| size | method | spread under | mean patch in smooth areas (pixels) | patches |")
-    print("|---|---|---|---|---|")
-    for (w, h, name, spread), v in patches.items():
-        total, count = sum(x[0] for x in v), sum(x[1] for x in v)
-        print(f"| {w} x {h} | {name} | {spread} | {total / max(count, 1):.2f} | {count} |")
     both = {}
     for (w, h, name), v in rows.items():
         both.setdefault(name, []).extend(v)

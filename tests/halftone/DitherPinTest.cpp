@@ -459,15 +459,150 @@ INSTANTIATE_TEST_SUITE_P(Pages, SearchPinned,
                                          SearchPin{"portrait", 50, 0xd86a465c4917c3aau},
                                          SearchPin{"portrait", 75, 0xd11272aea9516b1fu},
                                          SearchPin{"portrait", 100, 0x0ed157b556a9ed03u},
-                                         SearchPin{"ring", 0, 0xb03e693223e945bau},
-                                         SearchPin{"ring", 25, 0xb5f73c33522b2015u},
-                                         SearchPin{"ring", 50, 0xe54f5ccefe153361u},
-                                         SearchPin{"ring", 75, 0x917285c7e8eda911u},
-                                         SearchPin{"ring", 100, 0x4e2487cf0f984c93u}),
+                                         SearchPin{"ring", 0, 0x2a2da9c2b02b8b1eu},
+                                         SearchPin{"ring", 25, 0x52320f04fdb7ef52u},
+                                         SearchPin{"ring", 50, 0x8ea0efb34a74a66bu},
+                                         SearchPin{"ring", 75, 0xe1fb363469c609eau},
+                                         SearchPin{"ring", 100, 0x19c0c687a4ebb09au}),
                          [](const testing::TestParamInfo<SearchPin>& param) {
                              return std::string(param.param.input) + "Detail" +
                                     std::to_string(param.param.detail);
                          });
+
+// Smooth by the 5 x 5 window's standard deviation, strictly under 4 grey
+// levels, over the window's pixels inside the page. Columns alternating
+// between 100 and 100 + A: a window of 5 columns holds 3 of one level and 2
+// of the other, a standard deviation of A x sqrt(6) / 5 = 0.490 A; at the
+// edge, 3 columns (2 and 1) give 0.471 A and 4 columns (2 and 2) exactly
+// 0.5 A. So at A = 8 only the second and the last but one column, at
+// exactly 4, are not smooth.
+struct SmoothCase {
+    int amplitude;
+    const char* smooth;  // per column: S smooth, . not
+};
+
+class SmoothAreas : public testing::TestWithParam<SmoothCase> {};
+
+TEST_P(SmoothAreas, AreTheWindowsOfLowSpread)
+{
+    const int w = 9, h = 6;
+    std::vector<std::uint8_t> level;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            level.push_back(static_cast<std::uint8_t>(100 + (x % 2) * GetParam().amplitude));
+    std::vector<std::uint8_t> fixed(level.size(), kSearched);
+    MarkSmoothAreas(w, h, level, fixed);
+    for (int y = 0; y < h; ++y) {
+        std::string row;
+        for (int x = 0; x < w; ++x)
+            row += fixed[static_cast<std::size_t>(y * w + x)] == kDotsApart ? 'S' : '.';
+        EXPECT_EQ(row, GetParam().smooth) << "row " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, SmoothAreas,
+                         testing::Values(SmoothCase{0, "SSSSSSSSS"}, SmoothCase{7, "SSSSSSSSS"},
+                                         SmoothCase{8, "S.SSSSS.S"}, SmoothCase{9, "........."}),
+                         [](const testing::TestParamInfo<SmoothCase>& param) {
+                             return "Amplitude" + std::to_string(param.param.amplitude);
+                         });
+
+TEST(SmoothAreas, LeaveUncoveredPixelsOutOfTheSpread)
+{
+    // A flat grey with an uncovered (white) column: its neighbours stay
+    // smooth, and it stays white.
+    const int w = 9, h = 5;
+    std::vector<std::uint8_t> level(w * h, 90), fixed(w * h, kSearched);
+    for (int y = 0; y < h; ++y) {
+        fixed[static_cast<std::size_t>(y * w + 4)] = kStaysWhite;
+        level[static_cast<std::size_t>(y * w + 4)] = 255;
+    }
+    MarkSmoothAreas(w, h, level, fixed);
+    for (int i = 0; i < w * h; ++i)
+        EXPECT_EQ(fixed[static_cast<std::size_t>(i)], i % w == 4 ? kStaysWhite : kDotsApart) << i;
+}
+
+// The mean size of the 4-connected patches of the less frequent colour
+// (white on a grey darker than the middle, black on a lighter one): 1 when
+// every dot stands alone.
+double MinorityPatch(const std::vector<std::uint8_t>& black, const std::vector<std::uint8_t>& grey,
+                     int w, int h)
+{
+    std::vector<std::uint8_t> minority(black.size());
+    for (std::size_t i = 0; i < black.size(); ++i)
+        minority[i] = (grey[i] < 128) == (black[i] == 0) ? 1 : 0;
+    int pixels = 0, patches = 0;
+    std::vector<std::size_t> stack;
+    for (std::size_t first = 0; first < minority.size(); ++first) {
+        if (minority[first] != 1)
+            continue;
+        ++patches;
+        minority[first] = 2;
+        stack.push_back(first);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            ++pixels;
+            const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : around) {
+                if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h)
+                    continue;
+                const std::size_t j = static_cast<std::size_t>(n[1] * w + n[0]);
+                if (minority[j] == 1) {
+                    minority[j] = 2;
+                    stack.push_back(j);
+                }
+            }
+        }
+    }
+    return patches == 0 ? 0 : static_cast<double>(pixels) / patches;
+}
+
+struct SmoothPage {
+    const char* name;
+    std::function<int(int, int)> level;
+};
+
+void PrintTo(const SmoothPage& p, std::ostream* out) { *out << p.name; }
+
+class CalmInSmoothAreas : public testing::TestWithParam<SmoothPage> {};
+
+// A smooth grey (a wall, a sky) must look as even as error diffusion makes
+// it: the search used to merge its dots into dashes and mazes, at every
+// detail. Pages at the greys where it did most.
+TEST_P(CalmInSmoothAreas, DotsStayAsDispersedAsErrorDiffusions)
+{
+    const int w = 64, h = 40;
+    ScaledPicture page{w, h, {}, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            page.grey.push_back(static_cast<std::uint8_t>(GetParam().level(x, y)));
+    page.covered.assign(page.grey.size(), 1);
+    OneBitOptions options;
+    options.method = DitherMethod::FloydSteinberg;
+    const double diffusion = MinorityPatch(Dither(page, options), page.grey, w, h);
+    options.method = DitherMethod::Best;
+    for (const int detail : {0, kDefaultDetail, kDetailLimit}) {
+        options.detail = detail;
+        const std::vector<std::uint8_t> black = Dither(page, options);
+        EXPECT_LE(MinorityPatch(black, page.grey, w, h), diffusion) << "detail " << detail;
+        const double mean = std::accumulate(page.grey.begin(), page.grey.end(), 0.0) /
+                            static_cast<double>(page.grey.size());
+        EXPECT_NEAR(BlackShare(black), 1 - mean / 255, 0.02) << "detail " << detail;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CalmInSmoothAreas,
+    testing::Values(SmoothPage{"Grey80", [](int, int) { return 80; }},
+                    SmoothPage{"Grey190", [](int, int) { return 190; }},
+                    // A grain of one level, a fixed pattern.
+                    SmoothPage{"Grain110",
+                               [](int x, int y) { return 110 + (x * 7 + y * 3) % 5 / 2; }},
+                    // A sky: 1.5 levels a column, the window's spread 2.1.
+                    SmoothPage{"Ramp", [](int x, int) { return 70 + x * 3 / 2; }}),
+    [](const testing::TestParamInfo<SmoothPage>& param) { return param.param.name; });
 
 TEST(ToneAndDetail, StructureWeightRisesWithDetail)
 {
