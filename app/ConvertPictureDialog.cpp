@@ -291,6 +291,7 @@ void ConvertPictureDialog::BuildControls()
     connect(zoom_, &QSlider::valueChanged, this, &ConvertPictureDialog::ReadControls);
     connect(&worker_, &DitherWorker::ready, this, [this](const std::vector<std::uint8_t>& black) {
         result_ = black;
+        ShowChosenMethod(false);
         pad_->Show(result_);
         emit previewChanged();
     });
@@ -444,24 +445,31 @@ void ConvertPictureDialog::ShowAutomaticThreshold()
     updating_ = false;
 }
 
-void ConvertPictureDialog::ShowChosenMethod()
+void ConvertPictureDialog::ShowChosenMethod(bool searching)
 {
     const DitherMethod chosen = tamvero::ChosenMethod(page_, options_);
     threshold_->setEnabled(chosen == DitherMethod::Threshold);
     detail_->setEnabled(chosen == DitherMethod::Best);
     linearLight_->setEnabled(chosen != DitherMethod::Threshold);
-    if (options_.method != DitherMethod::Auto)
+    const bool named = options_.method != DitherMethod::Auto;
+    if (chosen == DitherMethod::Threshold)
+        chosen_->setText(named ? QString() : QStringLiteral("A drawing: Threshold"));
+    else if (chosen != DitherMethod::Best)
         chosen_->clear();
-    else if (chosen == DitherMethod::Threshold)
-        chosen_->setText(QStringLiteral("A drawing: Threshold"));
+    // Until the search's page comes, the page shown is a quick stand-in that
+    // changes a moment after the user's move: the note says why.
+    else if (searching)
+        chosen_->setText(named ? QStringLiteral("Finding tone and detail...")
+                               : QStringLiteral("A photo: finding tone and detail..."));
     else
-        chosen_->setText(QStringLiteral("A photo: tone and detail"));
+        chosen_->setText(named ? QString() : QStringLiteral("A photo: tone and detail"));
 }
 
 void ConvertPictureDialog::Redither()
 {
-    ShowChosenMethod();
-    if (tamvero::ChosenMethod(page_, options_) == DitherMethod::Best) {
+    const bool search = tamvero::ChosenMethod(page_, options_) == DitherMethod::Best;
+    ShowChosenMethod(search);
+    if (search) {
         // Floyd-Steinberg with the same tone stands in until the search is done.
         tamvero::OneBitOptions fast = options_;
         fast.method = DitherMethod::FloydSteinberg;
@@ -479,6 +487,7 @@ void ConvertPictureDialog::accept()
 {
     if (std::optional<std::vector<std::uint8_t>> best = worker_.Wait()) {
         result_ = std::move(*best);
+        ShowChosenMethod(false);
         emit previewChanged();
     }
     QDialog::accept();

@@ -13,8 +13,9 @@
 //
 // A move of a slider only dithers the scaled page again. The fast methods do
 // that well within a frame; for "Best (tone and detail)" the panel shows
-// Floyd-Steinberg at once and the best result when DitherWorker has it. OK
-// waits for that result, so the page always gets what the panel showed
+// Floyd-Steinberg at once and the best result when DitherWorker has it,
+// its note under the method saying meanwhile that the search is under way.
+// OK waits for that result, so the page always gets what the panel showed
 // last, and the converter's bytes.
 
 #include "Dither.h"
@@ -74,8 +75,6 @@ public:
     // OK keeps. Empty until the first read has finished.
     const tamvero::ScaledPicture& Page() const { return page_; }
     const std::vector<std::uint8_t>& Result() const { return result_; }
-    // Whether the result shown is still the fast stand-in for the best one.
-    bool Refining() const { return worker_.Pending(); }
 
     void accept() override;
 
@@ -121,8 +120,9 @@ private:
     void Redither();
     // The threshold follows the picture (Otsu's level) until the user moves it.
     void ShowAutomaticThreshold();
-    // Enables the controls the chosen method uses and says what Best chose.
-    void ShowChosenMethod();
+    // Enables the controls the chosen method uses and says what Auto chose
+    // and, while the tone-and-detail search runs, that its page is to come.
+    void ShowChosenMethod(bool searching);
 
     PictureLoader* loader_ = nullptr;
     int width_;

@@ -167,6 +167,12 @@ bool Settled(const ConvertPictureDialog* panel)
     return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); }, kComputeWaitMs);
 }
 
+// What the note under the method says: while the search runs, that it does.
+QString Note(ConvertPictureDialog* panel)
+{
+    return Control<QLabel>(panel, "ChosenMethod")->text();
+}
+
 }  // namespace
 
 class ImportPictureTest : public QObject {
@@ -312,16 +318,15 @@ void ImportPictureTest::controlsPreviewLiveAndOkIsOneStep()
         QCOMPARE(panel->windowTitle(), QStringLiteral("Convert picture"));
         QCOMPARE(Control<QComboBox>(panel, "FitBox")->currentText(), QStringLiteral("Fit inside"));
         QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(), QStringLiteral("Auto"));
-        QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
-                 QStringLiteral("A photo: tone and detail"));
         QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
         // The first preview is on the page and the handset already: the
         // fast stand-in, then the best result in its place (which may have
-        // come before the panel was handed over).
+        // come before the panel was handed over), the note saying which.
         const std::vector<std::uint8_t> first = Pixels(*window_);
         QVERIFY(first != blank);
         CompareViews(*window_, kScreenPage);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Note(panel), QStringLiteral("A photo: tone and detail"),
+                                  kComputeWaitMs);
         const std::vector<std::uint8_t> best = Pixels(*window_);
         tamvero::OneBitOptions standIn = panel->Options();
         standIn.method = tamvero::DitherMethod::FloydSteinberg;
@@ -374,9 +379,8 @@ void ImportPictureTest::okKeepsThePageShownWithoutSearchingAgain()
     std::vector<std::uint8_t> shown;
     std::uint64_t searches = 0;
     const QString error = ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
-        QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(),
-                 QStringLiteral("A photo: tone and detail"));
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Note(panel), QStringLiteral("A photo: tone and detail"),
+                                  kComputeWaitMs);
         shown = Pixels(*window_);
         searches = tamvero::SearchesBegun();
         QVERIFY(searches > 0);
@@ -498,7 +502,6 @@ void ImportPictureTest::drawingGetsThresholdAndSaysSo()
                                QStringLiteral("A drawing: Threshold"));
                       QVERIFY(!Control<QSlider>(panel, "DetailSlider")->isEnabled());
                       QVERIFY(Control<QSlider>(panel, "ThresholdSlider")->isEnabled());
-                      QVERIFY(!panel->Refining());
                       tamvero::OneBitOptions threshold = panel->Options();
                       threshold.method = tamvero::DitherMethod::Threshold;
                       QVERIFY(Pixels(*window_) == tamvero::Dither(panel->Page(), threshold));
@@ -506,10 +509,10 @@ void ImportPictureTest::drawingGetsThresholdAndSaysSo()
                       QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
                       QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
                                QStringLiteral("Best (tone and detail)"));
-                      QCOMPARE(Control<QLabel>(panel, "ChosenMethod")->text(), QString());
+                      QCOMPARE(Note(panel), QStringLiteral("Finding tone and detail..."));
                       QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
                       QVERIFY(!Control<QSlider>(panel, "ThresholdSlider")->isEnabled());
-                      QTRY_VERIFY_WITH_TIMEOUT(!panel->Refining(), kComputeWaitMs);
+                      QTRY_COMPARE_WITH_TIMEOUT(Note(panel), QString(), kComputeWaitMs);
                       tamvero::OneBitOptions best = panel->Options();
                       best.method = tamvero::DitherMethod::Best;
                       QVERIFY(Pixels(*window_) == tamvero::Dither(panel->Page(), best));
