@@ -3,10 +3,10 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <utility>
 
 DitherWorker::DitherWorker(QObject* parent)
-    : QObject(parent),
-      thread_([this] { Run(); })
+    : QObject(parent)
 {
 }
 
@@ -14,32 +14,35 @@ DitherWorker::~DitherWorker()
 {
     {
         const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        next_.reset();
         ++latest_;  // nothing more is delivered
-        stale_ = true;
+        if (stale_)
+            stale_->store(true);
     }
-    wake_.notify_all();
-    thread_.join();
+    thread_.Stop();
 }
 
 void DitherWorker::Start(tamvero::ScaledPicture page, tamvero::OneBitOptions options)
 {
+    auto stale = std::make_shared<std::atomic<bool>>(false);
+    unsigned long long number = 0;
     {
         const std::lock_guard lock(mutex_);
-        ++latest_;
-        next_ = Job{latest_, std::move(page), options};
-        stale_ = true;  // the job in hand, if any, is superseded
+        number = ++latest_;
+        if (stale_)
+            stale_->store(true);  // the job in hand or waiting is superseded
+        stale_ = stale;
     }
-    wake_.notify_all();
+    thread_.Post([this, number, page = std::move(page), options, stale] {
+        Run(number, page, options, *stale);
+    });
 }
 
 void DitherWorker::Cancel()
 {
     const std::lock_guard lock(mutex_);
-    next_.reset();
+    if (stale_)
+        stale_->store(true);
     ++latest_;  // whatever is being computed is now stale
-    stale_ = true;
     finished_ = latest_;
     result_.clear();
 }
@@ -68,34 +71,27 @@ std::optional<std::vector<std::uint8_t>> DitherWorker::Wait()
     return result;
 }
 
-void DitherWorker::Run()
+void DitherWorker::Run(unsigned long long number, const tamvero::ScaledPicture& page,
+                       const tamvero::OneBitOptions& options, const std::atomic<bool>& stale)
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || next_.has_value(); });
-        if (stopping_)
-            return;
-        Job job = std::move(*next_);
-        next_.reset();
-        stale_ = false;  // under the lock: a later Start sets it again
-        lock.unlock();
-        std::vector<std::uint8_t> black;
-        try {
-            black = tamvero::Dither(job.page, job.options, &stale_);
-        } catch (const std::exception&) {
-            // The panel checks its options; nothing to show for bad ones.
-        }
-        lock.lock();
-        if (job.number != latest_)
-            continue;  // a newer request came meanwhile
-        result_ = std::move(black);
-        finished_ = job.number;
-        done_.notify_all();
-        // The object outlives the thread, so the queued call is safe; it
-        // runs on the GUI thread, where the object lives.
-        QMetaObject::invokeMethod(
-            this, [this, number = job.number] { Deliver(number); }, Qt::QueuedConnection);
+    if (stale.load())
+        return;  // superseded before it began
+    std::vector<std::uint8_t> black;
+    try {
+        black = tamvero::Dither(page, options, &stale);
+    } catch (const std::exception&) {
+        // The panel checks its options; nothing to show for bad ones.
     }
+    const std::lock_guard lock(mutex_);
+    if (number != latest_)
+        return;  // a newer request came meanwhile: its job follows
+    result_ = std::move(black);
+    finished_ = number;
+    done_.notify_all();
+    // The object stops the thread before it goes, so the queued call is
+    // safe; it runs on the GUI thread, where the object lives.
+    QMetaObject::invokeMethod(
+        this, [this, number] { Deliver(number); }, Qt::QueuedConnection);
 }
 
 void DitherWorker::Deliver(unsigned long long number)

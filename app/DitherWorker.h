@@ -1,20 +1,22 @@
 #pragma once
 // Dithering that may take longer than a frame, done off the GUI thread: the
 // panel shows a fast result at once and takes this one when it is ready.
-// One thread, one job at a time; a newer request replaces an older one that
-// has not started, and a result that is no longer the newest is dropped, so
-// what `ready` hands over is always whole and always for the latest request.
+// One worker thread, one job at a time; a newer request makes an older one
+// stop (or never begin), and a result that is no longer the newest is
+// dropped, so what `ready` hands over is always whole and always for the
+// latest request.
 
 #include "Dither.h"
+#include "WorkerThread.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class DitherWorker : public QObject {
@@ -40,23 +42,18 @@ signals:
     void ready(const std::vector<std::uint8_t>& black);
 
 private:
-    struct Job {
-        unsigned long long number;
-        tamvero::ScaledPicture page;
-        tamvero::OneBitOptions options;
-    };
-    void Run();
+    // On the worker thread: the search, its result kept if still wanted.
+    void Run(unsigned long long number, const tamvero::ScaledPicture& page,
+             const tamvero::OneBitOptions& options, const std::atomic<bool>& stale);
     void Deliver(unsigned long long number);
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;  // a job or the end for the thread
-    std::condition_variable done_;  // a result for Wait
-    std::optional<Job> next_;
+    std::condition_variable done_;     // a result for Wait
     unsigned long long latest_ = 0;    // the newest request's number; 0 none
     unsigned long long finished_ = 0;  // the number of the result in `result_`
     std::vector<std::uint8_t> result_;
-    bool stopping_ = false;
-    // Set when the job in hand is no longer wanted: the search ends early.
-    std::atomic<bool> stale_{false};
-    std::thread thread_;
+    // The newest request's flag, set once it is superseded or cancelled: its
+    // search ends early, or never begins.
+    std::shared_ptr<std::atomic<bool>> stale_;
+    WorkerThread thread_{"dither"};
 };

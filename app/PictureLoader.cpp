@@ -5,7 +5,6 @@
 #include "ImageBuffer.h"
 #include "PictureError.h"
 
-#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -61,11 +60,9 @@ PictureLoader::PictureLoader(Reduce reduce, int width, int height, QObject* pare
 
 PictureLoader::~PictureLoader()
 {
-    if (thread_ != nullptr) {
+    if (cancel_)
         cancel_->store(true);
-        thread_->wait();
-        delete thread_;
-    }
+    thread_.Stop();
 }
 
 const ReducedPicture* PictureLoader::Holding(const Framing& framing) const
@@ -81,11 +78,11 @@ bool PictureLoader::Want(const Framing& framing)
     if (Holding(framing) != nullptr) {
         // What is being read or waiting is wanted no more.
         pending_.reset();
-        if (thread_ != nullptr)
+        if (reading_)
             cancel_->store(true);
         return true;
     }
-    if (thread_ != nullptr)
+    if (reading_)
         pending_ = framing;  // read after the running one, which it supersedes
     else
         Start(framing);
@@ -101,19 +98,20 @@ void PictureLoader::Cancel()
 
 void PictureLoader::Start(const Framing& framing)
 {
-    if (thread_ != nullptr) {  // one read at a time: this one next
+    if (reading_) {  // one read at a time: this one next
         pending_ = framing;
         return;
     }
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     progress_->store(0);
     const int generation = ++generation_;
-    // The thread gets copies and shared flags only: nothing of the panel.
+    reading_ = true;
+    // The job gets copies and shared flags only: nothing of the panel.
     // The whole picture's verdict, when kept, so that a read for finer
     // cells need not read the whole picture again for it.
     const std::optional<bool> drawing = whole_ ? whole_->drawing : std::nullopt;
-    thread_ = QThread::create([this, reduce = reduce_, framing, cancel = cancel_,
-                               progress = progress_, drawing] {
+    thread_.Post([this, reduce = reduce_, framing, cancel = cancel_, progress = progress_,
+                  drawing] {
         DecodeControl control;
         control.cancel = cancel.get();
         control.drawing = drawing;
@@ -133,7 +131,8 @@ void PictureLoader::Start(const Framing& framing)
         } catch (...) {
             error = QString::fromStdString(tamvero::UnknownFailureText(tamvero::Task::ReadPicture));
         }
-        // Back on the GUI thread; dropped if the loader is gone by then.
+        // Back on the GUI thread. The loader stops the thread before it
+        // goes, and the call is dropped with it.
         QMetaObject::invokeMethod(
             this,
             [this, reduced = std::move(reduced), error, wasCancelled, framing]() mutable {
@@ -141,9 +140,8 @@ void PictureLoader::Start(const Framing& framing)
             },
             Qt::QueuedConnection);
     });
-    thread_->start();
     QTimer::singleShot(kMomentMs, this, [this, generation] {
-        if (thread_ != nullptr && generation == generation_)
+        if (reading_ && generation == generation_)
             emit slow();
     });
 }
@@ -151,9 +149,7 @@ void PictureLoader::Start(const Framing& framing)
 void PictureLoader::Finished(std::optional<ReducedPicture> reduced, const QString& error,
                              bool wasCancelled, const Framing& framing)
 {
-    thread_->wait();  // its function has returned; the thread is ending
-    delete thread_;
-    thread_ = nullptr;
+    reading_ = false;
     if (wasCancelled) {
         // Escape forgets what waits; a wish after it is read now.
         if (pending_) {
@@ -180,6 +176,6 @@ void PictureLoader::Finished(std::optional<ReducedPicture> reduced, const QStrin
         pending_.reset();
         emit loaded(framing);
     }
-    if (thread_ == nullptr)
+    if (!reading_)
         emit idle();
 }

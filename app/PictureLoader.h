@@ -1,6 +1,6 @@
 #pragma once
 // How the Convert picture panel gets its picture without ever holding up the
-// editor: the file is read on a thread of its own into the small
+// editor: the file is read on a worker thread of its own into the small
 // intermediate (ReducedPicture), which the loader keeps; every fit, zoom-out
 // and offset is then scaled from it at once, and the file is read again only
 // for a framing that needs more detail than it holds. The finer cells read
@@ -12,6 +12,7 @@
 // so a FIFO or a device named photo.png is refused at once.
 
 #include "PictureDecoder.h"
+#include "WorkerThread.h"
 
 #include <QImage>
 #include <QObject>
@@ -22,8 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-class QThread;
 
 // Throws tamvero::PictureError "Cannot open file NAME" unless the file opens
 // without waiting and is a regular file.
@@ -43,7 +42,7 @@ public:
     static Reduce FromImage(const QImage& image, int width, int height);
 
     PictureLoader(Reduce reduce, int width, int height, QObject* parent = nullptr);
-    // Stops a read still running and waits for its thread.
+    // Stops a read still running and waits for it.
     ~PictureLoader() override;
 
     // Asks for the picture framed so. True when the kept intermediate holds
@@ -54,7 +53,7 @@ public:
     // Stops the running read; `cancelled` follows.
     void Cancel();
 
-    bool Busy() const { return thread_ != nullptr; }
+    bool Busy() const { return reading_; }
     // The kept intermediate that holds what the framing needs, if any.
     const tamvero::ReducedPicture* Holding(const tamvero::Framing& framing) const;
     // The part of the running read done, 0 to 1000.
@@ -82,9 +81,10 @@ private:
     int height_;
     std::optional<tamvero::ReducedPicture> whole_;   // every fit's cells, the whole picture
     std::optional<tamvero::ReducedPicture> detail_;  // finer cells, last read for a zoom
-    QThread* thread_ = nullptr;
+    bool reading_ = false;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::shared_ptr<std::atomic<int>> progress_ = std::make_shared<std::atomic<int>>(0);
     std::optional<tamvero::Framing> pending_;
-    int generation_ = 0;  // which start a slow() timer belongs to
+    int generation_ = 0;                     // which start a slow() timer belongs to
+    WorkerThread thread_{"picture reader"};  // last: it stops first
 };

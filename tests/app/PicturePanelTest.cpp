@@ -2,23 +2,29 @@
 // holds back: a read runs off the GUI thread, shows its progress after a
 // moment, never shows a half-made picture, stops on Escape; the picture is
 // re-fitted, moved and zoomed from what was read, and read again only for a
-// zoom that needs more detail; the keys and the pad move it.
+// zoom that needs more detail; the keys and the pad move it. The search of
+// "Best" hands over only its newest page, and closing the panel mid-read or
+// mid-search stops the job and ends the panel's threads.
 
 #include "ConvertPictureDialog.h"
 #include "WindowDriver.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPainter>
 #include <QSlider>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using tamvero::DecodeControl;
 using tamvero::Framing;
@@ -110,6 +116,47 @@ bool Settled(const ConvertPictureDialog& panel)
     return QTest::qWaitFor([&] { return panel.HasPicture() && !panel.Busy(); });
 }
 
+// A photo's tones and edges, the page's proportions: the search's page
+// depends on Detail.
+QImage Photo()
+{
+    QImage image(4 * kWidth, 4 * kHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, image.width(), image.height());
+    gradient.setColorAt(0, QColor(20, 30, 90));
+    gradient.setColorAt(0.5, QColor(250, 230, 120));
+    gradient.setColorAt(1, QColor(120, 20, 20));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(30, 30, 30));
+    painter.drawEllipse(QRectF(90, 50, 180, 130));
+    painter.setPen(QPen(QColor(240, 240, 240), 3));
+    for (int x = 40; x < image.width(); x += 37)
+        painter.drawLine(x, 20, x + 60, image.height() - 20);
+    return image;
+}
+
+// The search can take a while on a slow machine; the test's own time limit
+// is what ends a hang.
+constexpr int kSearchWaitMs = 60'000;
+
+// The note under the method; it says so while the search runs.
+const QString kSearching = QStringLiteral("Finding tone and detail...");
+
+// The names of this process's threads, where the system tells them.
+QStringList ThreadNames()
+{
+    QStringList names;
+#ifdef Q_OS_LINUX
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+#endif
+    return names;
+}
+
 }  // namespace
 
 class PicturePanelTest : public QObject {
@@ -125,6 +172,9 @@ private slots:
     void keysMoveAndZoomThePicture_data();
     void keysMoveAndZoomThePicture();
     void dragOnThePadMovesThePicture();
+    void searchHandsOverOnlyTheNewestPage();
+    void closingMidJobStopsIt_data();
+    void closingMidJobStopsIt();
 };
 
 void PicturePanelTest::slowReadShowsProgressNeverAHalfPicture()
@@ -378,6 +428,99 @@ void PicturePanelTest::dragOnThePadMovesThePicture()
     // The black half moved with it; the page left of the picture is white.
     QCOMPARE(FirstBlack(panel.Result(), 32), 11);
     QCOMPARE(BlackInRow(panel.Result(), 32), 56);
+}
+
+// A drag across Detail asks for a search at every value, none waited for:
+// the superseded ones stop or never begin, and the one page handed over is
+// the last value's.
+void PicturePanelTest::searchHandsOverOnlyTheNewestPage()
+{
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1000;
+    ConvertPictureDialog panel(Held(gate, Photo()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    auto* note = Find<QLabel>(panel, QStringLiteral("ChosenMethod"));
+    auto* detail = Find<QSlider>(panel, QStringLiteral("DetailSlider"));
+    detail->setValue(0);
+    Find<QComboBox>(panel, QStringLiteral("MethodBox"))->setCurrentIndex(1);  // Best
+    QCOMPARE(note->text(), kSearching);
+    QVERIFY(QTest::qWaitFor([&] { return note->text().isEmpty(); }, kSearchWaitMs));
+    const std::vector<std::uint8_t> atZero = panel.Result();
+
+    int previews = 0;
+    connect(&panel, &ConvertPictureDialog::previewChanged, [&] { ++previews; });
+    for (int value = 10; value <= 100; value += 10)
+        detail->setValue(value);
+    QCOMPARE(previews, 10);  // the stand-ins, at once
+    QCOMPARE(note->text(), kSearching);
+    QVERIFY(QTest::qWaitFor([&] { return note->text().isEmpty(); }, kSearchWaitMs));
+    QCOMPARE(previews, 11);  // and one page of the search
+    QCOMPARE(panel.Options().detail, 100);
+    QVERIFY(panel.Result() == tamvero::Dither(panel.Page(), panel.Options()));
+    QVERIFY(panel.Result() != atZero);  // Detail matters on this picture
+    // Nothing late follows.
+    QCoreApplication::processEvents();
+    QCOMPARE(previews, 11);
+}
+
+void PicturePanelTest::closingMidJobStopsIt_data()
+{
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("mid-read") << true;
+    QTest::newRow("mid-search") << false;
+}
+
+// The panel closed while its job runs: the job is told to stop, the panel
+// goes once it has (no hang, however long the job had left), what the job
+// sent back is dropped, and its threads end with it.
+void PicturePanelTest::closingMidJobStopsIt()
+{
+    QFETCH(bool, reading);
+    auto gate = std::make_shared<Gate>();
+    gate->free = reading ? 0 : 1000;
+    auto panel =
+        std::make_unique<ConvertPictureDialog>(Held(gate, Photo()), kWidth, kHeight, nullptr);
+    panel->show();
+    if (reading) {
+        QVERIFY(QTest::qWaitFor([&] { return gate->reads == 1; }));
+        QVERIFY(panel->Busy());
+    } else {
+        QVERIFY(Settled(*panel));
+        Find<QComboBox>(*panel, QStringLiteral("MethodBox"))->setCurrentIndex(1);  // Best
+        QCOMPARE(Find<QLabel>(*panel, QStringLiteral("ChosenMethod"))->text(), kSearching);
+    }
+#ifdef Q_OS_LINUX
+    // A thread names itself once it runs.
+    QVERIFY(QTest::qWaitFor([] {
+        const QStringList names = ThreadNames();
+        return names.contains(QStringLiteral("picture reader")) &&
+               names.contains(QStringLiteral("dither"));
+    }));
+#endif
+    int previews = 0;
+    connect(panel.get(), &ConvertPictureDialog::previewChanged, [&] { ++previews; });
+    // A decoder looks at its cancel flag at every row; the held read does
+    // when woken, here as often as a row might take.
+    std::atomic<bool> closed{false};
+    std::thread rows([&] {
+        while (!closed) {
+            gate->Wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    panel->close();
+    panel.reset();
+    closed = true;
+    rows.join();
+    if (reading)
+        QVERIFY(gate->sawCancel);
+    QCoreApplication::processEvents();
+    QCOMPARE(previews, 0);
+    const QStringList names = ThreadNames();
+    QVERIFY2(!names.contains(QStringLiteral("picture reader")) &&
+                 !names.contains(QStringLiteral("dither")),
+             qPrintable(names.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(PicturePanelTest)
