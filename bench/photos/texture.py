@@ -2,7 +2,8 @@
 """Texture in smooth areas: how clustered each method's black and white are
 where the scaled photo is smooth, beside Floyd-Steinberg's on the same page.
 
-    bench/photos/texture.py BUILD/convert/tamvero-convert [--soft] [--show DIR]
+    bench/photos/texture.py BUILD/convert/tamvero-convert [--soft] [--low-contrast]
+        [--show DIR]
 
 The scaled source is measure.py's linear-light reference (the photo's
 luminance averaged in linear light over the page's centre crop, back in sRGB
@@ -23,7 +24,9 @@ photos of a size.
 
 With --soft every photo is first blurred (a Gaussian of sigma 1.5 page
 pixels, at the photo's own scale), the stand-in for an out-of-focus photo,
-which gives the smooth areas many more pixels.
+which gives the smooth areas many more pixels. With --low-contrast every
+photo is first squeezed into the middle 40 % of the grey levels, as
+measure.py --low-contrast does.
 """
 
 import argparse
@@ -95,6 +98,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("convert")
     parser.add_argument("--soft", action="store_true", help="blur every photo first")
+    parser.add_argument("--low-contrast", action="store_true",
+                        help="squeeze every photo first (+level 30%%,70%%, as measure.py)")
     parser.add_argument("--show", metavar="DIR",
                         help="write each page beside its smooth mask, at 5 x, into DIR")
     parser.add_argument("--method", action="append", default=[],
@@ -109,6 +114,8 @@ def main():
         for w, h, kind in measure.SIZES:
             for photo in measure.photos():
                 path = os.path.join(measure.HERE, photo)
+                if opts.low_contrast:
+                    path = measure.low_contrast(photo, tmp)
                 if opts.soft:
                     path = soft(path, w, h, tmp)
                 levels = np.rint(measure.references(path, w, h)[1])
