@@ -741,21 +741,29 @@ bool CellsLookLikeDrawing(const std::vector<float>& light)
     if (light.empty())
         return true;
     // Equal values side by side: the cells' bit patterns (light is never
-    // negative or NaN, so equal patterns are equal values) sorted by two
-    // passes of 16 bits, linear in the cells where a comparison sort of the
-    // whole picture's cells took longer than Floyd-Steinberg's page.
+    // negative or NaN, so equal patterns are equal values) sorted by three
+    // passes of 11 bits, linear in the cells where a comparison sort of the
+    // whole picture's cells took longer than Floyd-Steinberg's page. Buckets
+    // of 11 bits fit the first-level cache, and a small picture pays for
+    // 6,144 counters, not for the 131,072 of two 16-bit passes.
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    constexpr std::array<int, 3> kShifts = {0, kDigitBits, 2 * kDigitBits};
     std::vector<std::uint32_t> bits(light.size()), other(light.size());
-    for (std::size_t i = 0; i < light.size(); ++i)
+    std::vector<std::size_t> start(kShifts.size() * kBuckets, 0);
+    for (std::size_t i = 0; i < light.size(); ++i) {
         std::memcpy(&bits[i], &light[i], sizeof(float));
-    for (const int shift : {0, 16}) {
-        std::vector<std::size_t> start(1u << 16, 0);
-        for (const std::uint32_t b : bits)
-            ++start[(b >> shift) & 0xFFFFu];
+        for (std::size_t pass = 0; pass < kShifts.size(); ++pass)
+            ++start[pass * kBuckets + ((bits[i] >> kShifts[pass]) & (kBuckets - 1))];
+    }
+    for (std::size_t pass = 0; pass < kShifts.size(); ++pass) {
+        std::size_t* const first = start.data() + pass * kBuckets;
         std::size_t at = 0;
-        for (std::size_t& s : start)
-            at += std::exchange(s, at);
+        for (std::size_t d = 0; d < kBuckets; ++d)
+            at += std::exchange(first[d], at);
+        const int shift = kShifts[pass];
         for (const std::uint32_t b : bits)
-            other[start[(b >> shift) & 0xFFFFu]++] = b;
+            other[first[(b >> shift) & (kBuckets - 1)]++] = b;
         bits.swap(other);
     }
     // The cells in the few most frequent exact values.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace tamvero;
@@ -452,6 +454,36 @@ TEST(ReducedPicture, FlatToneSurvivesLargeCells)
     const ScaledPicture page =
         ScaleReduced(ReducePicture(flat, 112, 64, {Fit::Fill}), 112, 64, {Fit::Fill});
     EXPECT_EQ(Greys(page), std::vector<int>(112 * 64, 128));
+}
+
+// Two values that differ in one group of bits, each in a quarter of the
+// cells, scattered among distinct ones: half the cells hold a few exact
+// values, a drawing, only when equal values are found wherever their bits
+// differ from the other's. The distinct cells alone are a photo.
+TEST(CellsLookLikeDrawing, FindsEqualValuesWhicheverBitsTellThemApart)
+{
+    const auto cells = [](std::uint32_t flip) {
+        std::uint32_t pattern = 0x3F000000u;  // 0.5
+        float first = 0, second = 0;
+        std::memcpy(&first, &pattern, sizeof first);
+        pattern ^= flip;
+        std::memcpy(&second, &pattern, sizeof second);
+        std::vector<float> light;
+        for (int i = 0; i < 50; ++i) {
+            light.push_back(i % 2 ? second : first);
+            light.push_back(0.6f + 0.002f * static_cast<float>(i));
+        }
+        return light;
+    };
+    for (const std::uint32_t flip :
+         {0x1u, 0x400u, 0x800u, 0x200000u, 0x400000u, 0x2000000u, 0x20000000u, 0x2000801u}) {
+        SCOPED_TRACE(flip);
+        EXPECT_TRUE(CellsLookLikeDrawing(cells(flip)));
+    }
+    std::vector<float> distinct;
+    for (int i = 0; i < 100; ++i)
+        distinct.push_back(0.6f + 0.002f * static_cast<float>(i));
+    EXPECT_FALSE(CellsLookLikeDrawing(distinct));
 }
 
 }  // namespace
