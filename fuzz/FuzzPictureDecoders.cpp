@@ -1,33 +1,35 @@
 // libFuzzer target for the picture decoders (JPEG, GIF, WebP, TIFF, PNG and
 // the BMP picture path, chosen by content as Import picture chooses). Each
-// input is written to a file of its own ($TMPDIR/tamvero-fuzz-PID.pic,
-// removed after each input, as libFuzzer may end without running exit
-// handlers) and decoded for the wallpaper page with "Fill" (the reduced
-// decode, a progressive JPEG's DC scans) and with "Actual size" (the full
-// size, only the top rows), and once more for a page, fit and zoom the
-// input's last byte chooses (every reduction, bands of rows in the middle;
-// the whole input is still the file, and the formats' readers stop at
-// their end marker, so a fuzzer that appends a byte chooses freely). Besides
-// the sanitizers' checks it holds the decoders to what their callers rely
-// on: the only failure is a PictureError, and a decoded page has the page's
-// size. A JPEG is then decoded again for that last page by the JPEG decoder
-// alone, its rows recorded, and by plain libjpeg at the same scale (with
-// its own memory manager, no row skipped): every row delivered must be
-// libjpeg's byte for byte (at 1/8 with block smoothing off in both, see
-// JpegDecoder.cpp). The format libraries are Debian's, without coverage hooks; our
-// decoders and the reducing sink have them. The seeds: the tiny files in
-// picture-seeds/ (past faults among them, named for what they were) and the
-// JPEG and GIF fixtures in tests/data/codecs/. To fuzz for longer:
+// input is the content of a memory file (memfd, made once: nothing is left
+// behind however the process ends), opened by its /proc name as Import
+// opens a file, and decoded once, for a page, fit and zoom the input's last
+// byte chooses (every reduction, the whole picture's cells for "Fill" and
+// finer ones around the page for a zoom; the whole input is still the file,
+// and the formats' readers stop at their end marker, so a fuzzer that
+// appends a byte chooses freely). Besides the sanitizers' checks it holds
+// the decoders to what their callers rely on: the only failure is a
+// PictureError, and a decoded page has the page's size. A JPEG is then
+// decoded again for that page by the JPEG decoder alone, its rows recorded,
+// and by plain libjpeg at the same scale (with its own memory manager, no
+// row skipped): every row delivered must be libjpeg's byte for byte (at
+// 1/8 with block smoothing off in both, see JpegDecoder.cpp). The format
+// libraries are Debian's, without coverage hooks; our decoders and the
+// reducing sink have them. The seeds: the tiny files in picture-seeds/
+// (past faults among them, named for what they were) and the JPEG and GIF
+// fixtures in tests/data/codecs/. To fuzz for longer:
 //
 //   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_picture_decoders
-//   mkdir -p fuzz/picture-corpus
-//   build-fuzz/fuzz/fuzz_picture_decoders -max_total_time=1800 -malloc_limit_mb=2300
-//     -rss_limit_mb=4096 -timeout=60 -max_len=4096 fuzz/picture-corpus fuzz/picture-seeds
+//   mkdir -p /tmp/picture-corpus
+//   build-fuzz/fuzz/fuzz_picture_decoders -max_total_time=1800 -malloc_limit_mb=512
+//     -rss_limit_mb=2048 -timeout=20 -max_len=65536 /tmp/picture-corpus fuzz/picture-seeds
 //
-// The malloc limit sits above the 2 GiB of DCT coefficients a progressive
-// JPEG may keep before it is refused as too large. A valid picture of
-// hundreds of megapixels (a GIF's screen may declare one around a tiny
-// frame) takes tens of seconds under the sanitizers: hence the timeout.
+// Pictures above kFuzzMegapixels are refused here as too large, as the
+// program refuses those above its own limit: a file of a few bytes may
+// declare hundreds of megapixels, and a decoder that does work for each
+// declared pixel (white rows of run-length data, a progressive JPEG's
+// coefficients, a GIF's screen) spends seconds under the sanitizers on it,
+// where the size checks and the refusals of cut files are the same code at
+// any size. The malloc limit sits far above what such a picture needs.
 
 #include "DecodeInput.h"
 #include "Decoders.h"
@@ -46,21 +48,53 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string& FilePath()
+constexpr int kFuzzMegapixels = 16;
+
+// The memory file every decode reads, and its name.
+struct MemoryFile {
+    int fd = -1;
+    std::string path;
+};
+
+const MemoryFile& File()
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string folder = tmp && *tmp ? tmp : "/tmp";
-        return folder + "/tamvero-fuzz-" + std::to_string(::getpid()) + ".pic";
+    static const MemoryFile file = [] {
+        MemoryFile f;
+        f.fd = ::memfd_create("tamvero-fuzz", MFD_CLOEXEC);
+        if (f.fd < 0)
+            std::abort();
+        f.path = "/proc/self/fd/" + std::to_string(f.fd);
+        return f;
     }();
-    return path;
+    return file;
 }
 
-void RemoveFile() { std::remove(FilePath().c_str()); }
+const std::string& FilePath() { return File().path; }
+
+void WriteFile(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = File().fd;
+    if (::ftruncate(fd, 0) != 0)
+        std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0)
+            std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+tamvero::DecodeControl Capped()
+{
+    tamvero::DecodeControl control;
+    control.maxMegapixels = kFuzzMegapixels;
+    return control;
+}
 
 struct Page {
     int width, height;
@@ -71,7 +105,7 @@ void Check(const Page& size, const tamvero::Framing& framing)
 {
     try {
         const tamvero::ReducedPicture reduced =
-            tamvero::DecodeReduced(FilePath(), size.width, size.height, framing);
+            tamvero::DecodeReduced(FilePath(), size.width, size.height, framing, Capped());
         const tamvero::ScaledPicture page =
             tamvero::ScaleReduced(reduced, size.width, size.height, framing);
         if (page.width != size.width || page.height != size.height ||
@@ -98,13 +132,20 @@ std::pair<Page, tamvero::Framing> Choose(std::uint8_t byte)
 // Forwards to the page's sink and records every row delivered.
 class RecordingSink : public tamvero::RowSink {
 public:
-    explicit RecordingSink(tamvero::RowSink& page)
-        : page_(page)
+    RecordingSink(const tamvero::DecodeInput& input, tamvero::RowSink& page)
+        : input_(input),
+          page_(page)
     {
     }
-    int MaxReduction(const tamvero::PictureInfo& info) override { return page_.MaxReduction(info); }
+    // The size checked first, as DecodeReduced's own sink does.
+    int MaxReduction(const tamvero::PictureInfo& info) override
+    {
+        input_.CheckSize(info.width, info.height);
+        return page_.MaxReduction(info);
+    }
     void Begin(const tamvero::PictureInfo& info, int reduction) override
     {
+        input_.CheckSize(info.width, info.height);
         page_.Begin(info, reduction);
         reduction_ = reduction;
         width_ = tamvero::ReducedSize(info.width, reduction);
@@ -130,6 +171,7 @@ public:
     std::vector<std::vector<std::uint8_t>> rows_;  // empty where none came
 
 private:
+    const tamvero::DecodeInput& input_;
     tamvero::RowSink& page_;
 };
 
@@ -202,10 +244,10 @@ void CheckJpegRows(const std::uint8_t* data, std::size_t size, const Page& page,
                    const tamvero::Framing& framing)
 {
     tamvero::ReducingSink reducing(page.width, page.height, framing);
-    RecordingSink sink(reducing);
+    const tamvero::DecodeControl control = Capped();
+    tamvero::FileDecodeInput input(FilePath(), control);
+    RecordingSink sink(input, reducing);
     try {
-        const tamvero::DecodeControl none;
-        tamvero::FileDecodeInput input(FilePath(), none);
         tamvero::DecodeJpeg(input, sink);
     } catch (const tamvero::PictureError&) {
         return;
@@ -216,24 +258,18 @@ void CheckJpegRows(const std::uint8_t* data, std::size_t size, const Page& page,
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    File();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(FilePath().c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-    Check(kPages[0], tamvero::Framing{tamvero::Fit::Fill});
-    Check(kPages[0], tamvero::Framing{tamvero::Fit::Actual});
-    if (size > 0) {
-        const auto [page, framing] = Choose(data[size - 1]);
-        if (page.width != kPages[0].width || !(framing == tamvero::Framing{tamvero::Fit::Fill} ||
-                                               framing == tamvero::Framing{tamvero::Fit::Actual}))
-            Check(page, framing);  // not one of the two above
-        if (size > 2 && data[0] == 0xFF && data[1] == 0xD8)
-            CheckJpegRows(data, size, page, framing);
-    }
-    RemoveFile();
+    WriteFile(data, size);
+    const auto [page, framing] = Choose(size > 0 ? data[size - 1] : 0);
+    Check(page, framing);
+    if (size > 2 && data[0] == 0xFF && data[1] == 0xD8)
+        CheckJpegRows(data, size, page, framing);
     return 0;
 }

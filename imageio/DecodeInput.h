@@ -47,7 +47,7 @@ public:
         FailUnsupported(kind);
         std::abort();
     }
-    // Refuses a picture of more than kMaxPictureMegapixels.
+    // Refuses a picture of more than DecodeControl::maxMegapixels.
     virtual void CheckSize(int width, int height) const = 0;
 
     // The part done, 0 to 1; throws DecodeCancelled when asked to stop.

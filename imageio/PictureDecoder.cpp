@@ -263,7 +263,7 @@ void FileDecodeInput::CheckSize(int width, int height) const
 {
     if (width <= 0 || height <= 0)
         Damaged();
-    if (static_cast<double>(width) * height > kMaxPictureMegapixels * 1e6)
+    if (static_cast<double>(width) * height > control_.maxMegapixels * 1e6)
         TooLarge();
 }
 

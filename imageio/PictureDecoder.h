@@ -52,6 +52,10 @@ struct DecodeControl {
     // already has it (the panel keeps the whole picture's cells): finer
     // cells for a part take it, and the file is not read again for it.
     std::optional<bool> drawing;
+    // The largest picture read: a larger one is refused as too large
+    // before anything is sized by it. Only the fuzz target asks for less,
+    // so that an execution never spends seconds on a declared size.
+    int maxMegapixels = kMaxPictureMegapixels;
 };
 
 // Thrown when DecodeControl::cancel was set.
