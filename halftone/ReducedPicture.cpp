@@ -654,7 +654,8 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
     end = std::min(end, deliveredHeight_);
     // One row's light in each cell it falls into (its part across), then
     // added for each run of rows that share a row of cells, times their
-    // number: the work is per run of rows, not per row.
+    // number: the work is per run of rows, not per row, and a call's is
+    // per kept cell across, not per cell of the grid.
     struct Part {
         std::size_t cell;
         double light, chroma;
@@ -667,14 +668,18 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
         const std::int64_t next = std::min<std::int64_t>(rows_.RunEnd(y), end);
         if (at >= 0) {
             if (!summed) {
-                std::vector<double> parts(sums_.size(), 0.0);
-                std::vector<double> chromaParts(chroma ? sums_.size() : 0, 0.0);
+                AxisCells compact = columns_;
+                compact.scale = 1;
+                const auto cells = static_cast<std::size_t>(compact.count);
+                std::vector<double> parts(cells, 0.0);
+                std::vector<double> chromaParts(chroma ? cells : 0, 0.0);
                 AddPixels(info_.format,
-                          CellSums{parts.data(), chroma ? chromaParts.data() : nullptr}, columns_,
-                          0, 1, deliveredWidth_, row);
-                for (std::size_t c = 0; c < parts.size(); ++c)
+                          CellSums{parts.data(), chroma ? chromaParts.data() : nullptr}, compact, 0,
+                          1, deliveredWidth_, row);
+                const auto step = static_cast<std::size_t>(columns_.scale);
+                for (std::size_t c = 0; c < cells; ++c)
                     if (parts[c] != 0.0 || (chroma && chromaParts[c] != 0.0))
-                        across.push_back({c, parts[c], chroma ? chromaParts[c] : 0.0});
+                        across.push_back({c * step, parts[c], chroma ? chromaParts[c] : 0.0});
                 summed = true;
             }
             const auto count = static_cast<double>(next - y);
