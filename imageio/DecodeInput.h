@@ -35,12 +35,14 @@ public:
     virtual std::uint64_t Position() const = 0;
 
     // The decoder's verdicts, naming the file: PictureCutShort,
-    // PictureDamaged, PictureFormatUnknown, PictureTooLarge. (A virtual
-    // call is not taken as [[noreturn]], hence these wrappers.)
+    // PictureDamaged, PictureFormatUnknown, PictureTooLarge,
+    // PictureTooMuchMemory. (A virtual call is not taken as [[noreturn]],
+    // hence these wrappers.)
     [[noreturn]] void CutShort() const { Throw(Fault::PictureCutShort); }
     [[noreturn]] void Damaged() const { Throw(Fault::PictureDamaged); }
     [[noreturn]] void NotAPicture() const { Throw(Fault::PictureFormatUnknown); }
     [[noreturn]] void TooLarge() const { Throw(Fault::PictureTooLarge); }
+    [[noreturn]] void TooMuchMemory() const { Throw(Fault::PictureTooMuchMemory); }
     // A picture of a kind this format's decoder does not read.
     [[noreturn]] void NotSupported(UnsupportedPicture kind) const
     {

@@ -24,8 +24,9 @@
 
 namespace tamvero {
 
-// Changes whenever this file's structures change.
-inline constexpr std::uint32_t kDecoderModuleAbi = 4;
+// Changes whenever this file's structures change, or the Fault codes that
+// cross it.
+inline constexpr std::uint32_t kDecoderModuleAbi = 5;
 
 // The file being decoded and the receiver of its rows, for one decoding.
 struct DecodeCallbacks {
@@ -38,7 +39,8 @@ struct DecodeCallbacks {
     bool (*progress)(void* context, double done);  // also where cancelling is seen
     bool (*checkCancel)(void* context);
     // The decoder's verdict (Fault::PictureCutShort, PictureDamaged,
-    // PictureFormatUnknown or PictureTooLarge): always false.
+    // PictureFormatUnknown, PictureTooLarge or PictureTooMuchMemory):
+    // always false.
     bool (*fail)(void* context, int fault);
     // A picture of a kind not read (UnsupportedPicture): always false.
     bool (*unsupported)(void* context, int kind);

@@ -35,7 +35,7 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // A progressive file's coefficients are kept until its last scan (see
 // UseCoefficientStore): past this much the file is refused rather than take
 // the machine's memory.
-constexpr std::uint64_t kMaxCoefficientBytes = 2ull << 30;
+constexpr std::uint64_t kMaxCoefficientBytes = std::uint64_t{kMaxDecodeMemoryGiB} << 30;
 
 // At 1/8 a 4:2:0 chroma is decoded from its AC scans too when its
 // coefficients take at most this much (a picture of about 130 megapixels),
@@ -740,7 +740,7 @@ void RealizeBlocks(j_common_ptr common)
                      : kept * sizeof(JBLOCK) + (kept < all ? all * sizeof(std::uint64_t) : 0);
     }
     if (bytes > kMaxCoefficientBytes)
-        Unthrown(d, [&] { d.input->TooLarge(); });
+        Unthrown(d, [&] { d.input->TooMuchMemory(); });
     if (!fits) {
         for (const auto& array : d.arrays) {
             BlockArray& a = *array;
@@ -968,6 +968,46 @@ void ReadToEndWithoutDecoding(Decoder& d)
         d.input->CutShort();
 }
 
+// A progressive file whose first scan cannot fit in what is left of it is
+// refused before its coefficients are sized by its frame. That scan sends
+// the DC of every block of its components, each at least one bit (a
+// Huffman code; arithmetic coding may take less): cut short where the file
+// ends inside it, damaged where a marker ends it first, as its decode would
+// find.
+void RefuseShortFirstScan(Decoder& d)
+{
+    const jpeg_decompress_struct& cinfo = d.cinfo;
+    if (!cinfo.progressive_mode || cinfo.arith_code || cinfo.Ss != 0 || cinfo.Ah != 0)
+        return;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info& component = *cinfo.cur_comp_info[i];
+        blocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+    }
+    const std::uint64_t start = d.offset - d.source.bytes_in_buffer;
+    const std::uint64_t size = d.input->Size();
+    const std::uint64_t left = size > start ? size - start : 0;
+    if (left >= (blocks + 7) / 8)
+        return;
+    // Fewer bytes than that: looked through for a marker (0xFF, then
+    // neither a stuffed 0, a restart marker nor a fill byte).
+    std::vector<std::uint8_t> chunk(kChunkBytes);
+    bool afterFF = false;
+    for (std::uint64_t at = start; at < size;) {
+        const std::size_t got = d.input->ReadAt(at, chunk);
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < got; ++i) {
+            const std::uint8_t byte = chunk[i];
+            if (afterFF && byte != 0 && byte != 0xFF && (byte < 0xD0 || byte > 0xD7))
+                d.input->Damaged();
+            afterFF = byte == 0xFF;
+        }
+        at += got;
+    }
+    d.input->CutShort();
+}
+
 // Progressive at 1/8: the DC scans only (see ScanFilter), of a component
 // libjpeg reduces to one pixel a block (all of a 4:4:4 or grey file, the
 // luma of a subsampled one): its 1x1 inverse DCT reads the DC alone, so its
@@ -1086,6 +1126,7 @@ void DecodeJpegWithin(DecodeInput& input, RowSink& sink, std::uint64_t eighthChr
         static_cast<int>(cinfo.output_height) != ReducedSize(info.height, reduction))
         input.Damaged();
     sink.Begin(info, reduction);
+    RefuseShortFirstScan(d);
     d.dcOnly = cinfo.progressive_mode && reduction == 8;
     UseCoefficientStore(d, sink, reduction);
     if (cinfo.progressive_mode && reduction == 8) {

@@ -176,6 +176,7 @@ void RunLibraryDecoder(const ModuleDecoder& decoder, FileDecodeInput& input, Row
             case Fault::PictureCutShort: x.input.CutShort();
             case Fault::PictureFormatUnknown: x.input.NotAPicture();
             case Fault::PictureTooLarge: x.input.TooLarge();
+            case Fault::PictureTooMuchMemory: x.input.TooMuchMemory();
             default: x.input.Damaged();
             }
         });

@@ -27,6 +27,9 @@ std::string MessageText(Fault fault, const std::string& subject, int errorNumber
     case Fault::PictureTooLarge:
         return "Cannot read picture " + subject + ": the picture is larger than " +
                std::to_string(kMaxPictureMegapixels) + " megapixels";
+    case Fault::PictureTooMuchMemory:
+        return "Cannot read picture " + subject + ": the picture needs more than the " +
+               std::to_string(kMaxDecodeMemoryGiB) + " GiB of memory Tamvero allows itself";
     case Fault::NoPictureDecoders:
         return "Cannot read picture " + subject + ": the picture decoders cannot be loaded (" +
                detail + ")";

@@ -28,6 +28,7 @@ enum class Fault {
     PictureDamaged,        // subject: the file name; its data contradict themselves
     PictureFormatUnknown,  // subject: the file name; no decoder takes its content
     PictureTooLarge,       // subject: the file name; more than kMaxPictureMegapixels
+    PictureTooMuchMemory,  // subject: the file name; needs more than kMaxDecodeMemoryGiB
     NoPictureDecoders,     // subject: the file name; detail: why the decoders of PNG, JPEG,
                            // GIF, WebP and TIFF could not be loaded (the loader's words)
     OutputIsInput,         // the converter asked to write over the file it reads
@@ -43,6 +44,11 @@ enum class Fault {
 // The largest picture Import picture reads, in millions of pixels. Memory
 // does not grow with the picture; this bounds the time a decoding takes.
 inline constexpr int kMaxPictureMegapixels = 1000;
+
+// The most a decoder keeps of one picture, in GiB (a progressive JPEG keeps
+// its coefficients until its last scan): a picture that needs more is
+// refused, whatever its number of pixels.
+inline constexpr int kMaxDecodeMemoryGiB = 2;
 
 // Pictures of a format read whose kind is not: what the message names.
 enum class UnsupportedPicture {

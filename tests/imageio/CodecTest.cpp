@@ -948,14 +948,18 @@ public:
 
 // A progressive JPEG whose frame header says 30000 x 20000 in three
 // components none of them subsampled (600 megapixels, within the limit;
-// the rest of the file a 64 x 48 picture's): every row wanted at full size would keep 28 million
-// blocks of coefficients, 3.6 GB, past the store's 2 GiB. It is refused as
-// too large before any of that is allocated (in a child whose address space
-// is limited to what it had plus 64 MB).
+// the rest of the file a 64 x 48 picture's, then 4 MB of zeros past its end
+// marker, room enough for a first scan of 28 million blocks): every row
+// wanted at full size would keep 28 million blocks of coefficients, 3.6 GB,
+// past the store's 2 GiB. It is refused as needing more memory than that
+// before any of it is allocated (in a child whose address space is limited
+// to what it had plus 64 MB).
 TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
 {
-    const std::string file =
-        (fs::path(TAMVERO_CODEC_DATA) / "progressive-30000x20000.jpg").string();
+    Bytes bytes = scratch::ReadRaw(fs::path(TAMVERO_CODEC_DATA) / "progressive-30000x20000.jpg");
+    bytes.resize(bytes.size() + (4u << 20), 0);
+    const std::string file = Path("padded.jpg").string();
+    scratch::WriteRaw(file, bytes);
     const auto decode = [&]() -> std::string {
         try {
             const DecodeControl none;
@@ -963,7 +967,7 @@ TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
             NothingKept sink;
             DecodeJpeg(input, sink);
         } catch (const PictureError& e) {
-            return e.fault() == Fault::PictureTooLarge ? "too large" : e.what();
+            return e.what();
         } catch (const std::bad_alloc&) {
             return "out of memory";
         }
@@ -986,7 +990,9 @@ TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
         },
         60);
 #endif
-    EXPECT_EQ(result, "too large");
+    EXPECT_EQ(result,
+              "Cannot read picture " + file +
+                  ": the picture needs more than the 2 GiB of memory Tamvero allows itself");
 }
 
 TEST_F(CodecTest, JpegFailures)

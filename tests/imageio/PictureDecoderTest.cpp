@@ -518,7 +518,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"cut-2Gx1.png", "the picture is larger than 1000 megapixels"},
                     SizeCase{"cut-1x200M.tif", "the file is cut short"},
                     SizeCase{"cut-200Mx1.tif", "the file is cut short"},
-                    SizeCase{"cut-200Mx1-16bit.tif", "the file is cut short"}),
+                    SizeCase{"cut-200Mx1-16bit.tif", "the file is cut short"},
+                    // Progressive, 600 megapixels: refused before the
+                    // coefficients of every block row are sized.
+                    SizeCase{"cut-30000x20000-420.jpg", "the file is cut short"},
+                    SizeCase{"early-marker-30000x20000-420.jpg", "the file is damaged"}),
     [](const auto& param) {
         std::string name;
         for (const char c : std::string(param.param.file))

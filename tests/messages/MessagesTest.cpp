@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "The folder of gone/x.scr does not exist"},
         FaultCase{Fault::SystemError, "", kNoFolder, "Invalid filename"},
         FaultCase{Fault::SystemError, "pipe", kNoReader, "No program is reading from pipe"},
+        FaultCase{Fault::PictureTooLarge, "big.png", 0,
+                  "Cannot read picture big.png: the picture is larger than 1000 megapixels"},
+        FaultCase{Fault::PictureTooMuchMemory, "big.jpg", 0,
+                  "Cannot read picture big.jpg: the picture needs more than the 2 GiB of memory "
+                  "Tamvero allows itself"},
         FaultCase{Fault::OutputIsInput, "photo.png", 0, "OUTPUT is the INPUT file"},
         FaultCase{Fault::PictureNotRead, "Unsupported image format", 0,
                   "Unsupported image format"}));
