@@ -459,8 +459,8 @@ void ConvertPictureDialog::ShowChosenMethod(bool searching)
     // Until the search's page comes, the page shown is a quick stand-in that
     // changes a moment after the user's move: the note says why.
     else if (searching)
-        chosen_->setText(named ? QStringLiteral("Finding tone and detail...")
-                               : QStringLiteral("A photo: finding tone and detail..."));
+        chosen_->setText(named ? QStringLiteral("Refining...")
+                               : QStringLiteral("A photo: refining..."));
     else
         chosen_->setText(named ? QString() : QStringLiteral("A photo: tone and detail"));
 }

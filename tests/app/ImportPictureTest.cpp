@@ -509,7 +509,7 @@ void ImportPictureTest::drawingGetsThresholdAndSaysSo()
                       QTest::keyClick(Control<QComboBox>(panel, "MethodBox"), Qt::Key_Down);
                       QCOMPARE(Control<QComboBox>(panel, "MethodBox")->currentText(),
                                QStringLiteral("Best (tone and detail)"));
-                      QCOMPARE(Note(panel), QStringLiteral("Finding tone and detail..."));
+                      QCOMPARE(Note(panel), QStringLiteral("Refining..."));
                       QVERIFY(Control<QSlider>(panel, "DetailSlider")->isEnabled());
                       QVERIFY(!Control<QSlider>(panel, "ThresholdSlider")->isEnabled());
                       QTRY_COMPARE_WITH_TIMEOUT(Note(panel), QString(), kComputeWaitMs);

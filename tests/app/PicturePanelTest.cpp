@@ -140,7 +140,7 @@ QImage Photo()
 constexpr int kSearchWaitMs = 60'000;
 
 // The note under the method; it says so while the search runs.
-const QString kSearching = QStringLiteral("Finding tone and detail...");
+const QString kSearching = QStringLiteral("Refining...");
 
 // The names of this process's threads, where the system tells them.
 QStringList ThreadNames()
