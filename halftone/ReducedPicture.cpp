@@ -409,7 +409,7 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     whole_ = g == PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_,
                             Framing{Fit::Stretch}, reduction);
     const bool colour = info.format == PixelFormat::Rgb || info.format == PixelFormat::Rgba;
-    chromaSums_.assign(whole_ && colour ? sums_.size() : 0, 0.0);
+    chromaSums_.assign(whole_ && colour ? sums_.size() : 0, 0.0f);
 
     deliveredWidth_ = ReducedSize(info.width, reduction);
     deliveredHeight_ = ReducedSize(info.height, reduction);
@@ -517,7 +517,7 @@ float PixelChroma(const std::uint8_t* p)
 // The cells' sums: light always, chroma where it is kept (else null).
 struct CellSums {
     double* light;
-    double* chroma;
+    float* chroma;
 };
 
 template <PixelFormat F>
@@ -534,18 +534,7 @@ void AddPixels(CellSums sums, const AxisCells& columns, int x, int step, int cou
         const std::int64_t end = columns.RunEnd(v);
         const int n =
             static_cast<int>(std::min<std::int64_t>(count - i, (end - v + step - 1) / step));
-        if (F == PixelFormat::Rgb && at >= 0 && sums.chroma != nullptr) {
-            // Whole numbers: summed as such, the same sum as in a float.
-            float run = 0;
-            int chroma = 0;
-            for (int k = 0; k < n; ++k, pixels += bytes) {
-                run += PixelLight<F>(tables, pixels);
-                chroma += std::max({pixels[0], pixels[1], pixels[2]}) -
-                          std::min({pixels[0], pixels[1], pixels[2]});
-            }
-            sums.light[at] += run;
-            sums.chroma[at] += chroma;
-        } else if (at >= 0 && sums.chroma != nullptr) {
+        if (at >= 0 && sums.chroma != nullptr) {
             float run = 0, chroma = 0;
             for (int k = 0; k < n; ++k, pixels += bytes) {
                 run += PixelLight<F>(tables, pixels);
@@ -606,7 +595,7 @@ void AddRepeated(PixelFormat format, CellSums sums, const AxisCells& columns, in
 }
 
 // The sums from a row's first cell on.
-CellSums RowSums(std::vector<double>& light, std::vector<double>& chroma, std::int64_t part)
+CellSums RowSums(std::vector<double>& light, std::vector<float>& chroma, std::int64_t part)
 {
     return {light.data() + part, chroma.empty() ? nullptr : chroma.data() + part};
 }
@@ -658,7 +647,8 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
     // per kept cell across, not per cell of the grid.
     struct Part {
         std::size_t cell;
-        double light, chroma;
+        double light;
+        float chroma;
     };
     std::vector<Part> across;
     const bool chroma = !chromaSums_.empty();
@@ -672,21 +662,22 @@ void ReducingSink::SameRows(int begin, int end, const std::uint8_t* row)
                 compact.scale = 1;
                 const auto cells = static_cast<std::size_t>(compact.count);
                 std::vector<double> parts(cells, 0.0);
-                std::vector<double> chromaParts(chroma ? cells : 0, 0.0);
+                std::vector<float> chromaParts(chroma ? cells : 0, 0.0f);
                 AddPixels(info_.format,
                           CellSums{parts.data(), chroma ? chromaParts.data() : nullptr}, compact, 0,
                           1, deliveredWidth_, row);
                 const auto step = static_cast<std::size_t>(columns_.scale);
                 for (std::size_t c = 0; c < cells; ++c)
-                    if (parts[c] != 0.0 || (chroma && chromaParts[c] != 0.0))
-                        across.push_back({c * step, parts[c], chroma ? chromaParts[c] : 0.0});
+                    if (parts[c] != 0.0 || (chroma && chromaParts[c] != 0.0f))
+                        across.push_back({c * step, parts[c], chroma ? chromaParts[c] : 0.0f});
                 summed = true;
             }
             const auto count = static_cast<double>(next - y);
             for (const Part& p : across) {
                 sums_[static_cast<std::size_t>(at) + p.cell] += p.light * count;
                 if (chroma)
-                    chromaSums_[static_cast<std::size_t>(at) + p.cell] += p.chroma * count;
+                    chromaSums_[static_cast<std::size_t>(at) + p.cell] +=
+                        p.chroma * static_cast<float>(count);
             }
             arrived_ +=
                 static_cast<std::uint64_t>(next - y) * static_cast<std::uint64_t>(deliveredWidth_);
@@ -720,7 +711,6 @@ ReducedPicture ReducingSink::Take()
     // Delivered pixels in each kept cell: whole cells but at the picture's edge.
     const auto span = [](int cell, int c, int size) { return std::min(cell, size - c * cell); };
     result_.light.assign(sums_.size(), 1.0f);
-    result_.chroma.assign(chromaSums_.size(), 0.0f);
     for (int r = 0; r < g.rows; ++r) {
         const int h = span(cellY, g.top + r, uprightH);
         for (int c = 0; c < g.columns; ++c) {
@@ -729,10 +719,11 @@ ReducedPicture ReducingSink::Take()
             const double pixels = static_cast<double>(w) * h;
             result_.light[at] = static_cast<float>(sums_[at] / pixels);
             if (!chromaSums_.empty())
-                result_.chroma[at] = static_cast<float>(chromaSums_[at] / pixels);
+                chromaSums_[at] = static_cast<float>(chromaSums_[at] / pixels);
         }
     }
     sums_ = {};
+    result_.chroma = std::move(chromaSums_);
     chromaSums_ = {};
     // The verdict only from the cells every fit is scaled from (stretched,
     // the picture always takes them), so that every framing gets the same.

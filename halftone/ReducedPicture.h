@@ -185,8 +185,10 @@ private:
     std::uint64_t expected_ = 0;  // pixels of the wanted rows
     std::uint64_t arrived_ = 0;
 
-    bool whole_ = false;              // the whole picture's cells, stretched
-    std::vector<double> chromaSums_;  // empty unless kept (ReducedPicture::chroma)
+    bool whole_ = false;  // the whole picture's cells, stretched
+    // Empty unless kept (ReducedPicture::chroma): in a float, exact for an
+    // opaque picture's cells of up to 65,793 pixels, and a weight beyond.
+    std::vector<float> chromaSums_;
 };
 
 // Where "Fill" on a pageWidth x pageHeight page centres its crop by default:
