@@ -168,10 +168,7 @@ bool Settled(const ConvertPictureDialog* panel)
 }
 
 // What the note under the method says: while the search runs, that it does.
-QString Note(ConvertPictureDialog* panel)
-{
-    return Control<QLabel>(panel, "ChosenMethod")->text();
-}
+QString Note(ConvertPictureDialog* panel) { return Control<QLabel>(panel, "ChosenMethod")->text(); }
 
 }  // namespace
 
