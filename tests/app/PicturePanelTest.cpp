@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using tamvero::DecodeControl;
@@ -42,22 +44,50 @@ constexpr int kHeight = 64;
 // it: after opening the gate, or after an action that should cancel.
 struct Gate {
     int free = 0;
-    std::atomic<bool> open{false};
-    std::atomic<int> wakes{0};
     std::atomic<int> reads{0};
     std::atomic<bool> sawCancel{false};
     std::atomic<int> lastZoom{0};
 
     void Wake()
     {
-        ++wakes;
-        wakes.notify_all();
+        {
+            const std::lock_guard lock(mutex_);
+            ++wakes_;
+        }
+        woken_.notify_all();
     }
     void Open()
     {
-        open = true;
-        Wake();
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+            ++wakes_;
+        }
+        woken_.notify_all();
     }
+    // On the reading thread: until the gate opens or, woken, the read finds
+    // itself cancelled. A mutex and a condition, not std::atomic::wait,
+    // which under wine (MinGW's GCC 12) now and then slept through the
+    // notify: the read held for ever hung the panel's end.
+    void Hold(const std::atomic<bool>* cancel)
+    {
+        std::unique_lock lock(mutex_);
+        int seen = wakes_;
+        while (!open_) {
+            if (cancel != nullptr && cancel->load()) {
+                sawCancel = true;
+                throw tamvero::DecodeCancelled();
+            }
+            woken_.wait(lock, [&] { return wakes_ != seen; });
+            seen = wakes_;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+    bool open_ = false;
 };
 
 ConvertPictureDialog::Source Held(const std::shared_ptr<Gate>& gate, const QImage& image)
@@ -67,15 +97,7 @@ ConvertPictureDialog::Source Held(const std::shared_ptr<Gate>& gate, const QImag
         gate->lastZoom = framing.zoomPercent;
         if (++gate->reads > gate->free) {
             control.progress(0.5);
-            int seen = gate->wakes.load();
-            while (!gate->open) {
-                if (control.cancel != nullptr && control.cancel->load()) {
-                    gate->sawCancel = true;
-                    throw tamvero::DecodeCancelled();
-                }
-                gate->wakes.wait(seen);
-                seen = gate->wakes.load();
-            }
+            gate->Hold(control.cancel);
         }
         return inner(framing, control);
     };
