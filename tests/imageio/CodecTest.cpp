@@ -995,6 +995,30 @@ TEST_F(CodecTest, ProgressiveStoreRefusesMoreThanItsBound)
                   ": the picture needs more than the 2 GiB of memory Tamvero allows itself");
 }
 
+// A progressive file's first scan sends the DC of every block, a Huffman
+// code each at least a bit, so a file too short for that is refused before
+// its coefficients are sized (tests/data/sizes). A flat picture comes near
+// that bound (its DC differences all 0), and arithmetic coding goes far
+// below it (361 bytes for the 24,576 blocks of a 1024 x 1024 4:2:0
+// picture): each still reads as djpeg reads it.
+TEST_F(CodecTest, FlatProgressiveFilesNearOrBelowABitABlockRead)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
+        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    const fs::path source = Path("flat.pnm");
+    WritePpm(source, Image{1024, 1024, 3, Bytes(std::size_t{1024} * 1024 * 3, 120)});
+    for (const char* options :
+         {"-progressive -sample 2x2", "-progressive -grayscale", "-progressive -arithmetic",
+          "-progressive -arithmetic -grayscale"}) {
+        SCOPED_TRACE(options);
+        const fs::path jpeg = Path("flat.jpg"), reference = Path("flat-reference.pnm");
+        Shell(std::string("cjpeg ") + options + " -outfile " + jpeg.string() + " " +
+              source.string());
+        Shell("djpeg -pnm -outfile " + reference.string() + " " + jpeg.string());
+        ExpectSame(DecodeFile(jpeg, DecodeJpeg).image, ReadPnm(reference));
+    }
+}
+
 TEST_F(CodecTest, JpegFailures)
 {
     ExpectNotAPicture(DecodeJpeg);
