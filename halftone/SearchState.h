@@ -1,7 +1,7 @@
 #pragma once
 // The tone-and-detail search's state, for tools beside the library that move
-// its pixels by hand before the search runs (bench/dither's annealing).
-// The programs call SearchToneAndDetail instead.
+// its pixels by hand before the search runs (bench/dither's annealing), or
+// that choose its threads (tests). The programs call SearchToneAndDetail.
 
 #include <atomic>
 #include <cstdint>
@@ -31,8 +31,9 @@ public:
     void Switch(int x, int y, int u, int v);
 
     // The search's passes from the page as it stands, as SearchToneAndDetail
-    // runs them.
-    void Search(const std::atomic<bool>* stop = nullptr);
+    // runs them, on at most `threads` threads (0: as many as help). The page
+    // is the same for any number.
+    void Search(const std::atomic<bool>* stop = nullptr, unsigned threads = 0);
     // The page, 1 = black.
     std::vector<std::uint8_t> Black() const;
 

@@ -3,9 +3,13 @@
 #include "SearchState.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tamvero {
@@ -59,6 +63,12 @@ struct Change {
     int x, y;
     int d;  // +1 turns the pixel white, -1 black
 };
+
+// A flag that strips searched at the same time may both clear.
+void Clear(std::uint8_t& flag)
+{
+    std::atomic_ref<std::uint8_t>(flag).store(0, std::memory_order_relaxed);
+}
 
 // Two windows at once: GCC's and Clang's vectors, SSE2 on x86-64 (the
 // Windows build's target too), two plain doubles elsewhere. Each lane is IEEE
@@ -205,8 +215,12 @@ public:
                  v <= std::min(h_ - 1, changes[i].y + kReach); ++v) {
                 const int u0 = std::max(0, changes[i].x - kReach);
                 const int u1 = std::min(w_ - 1, changes[i].x + kReach);
-                std::fill(&toggleKnown_[Pixel(u0, v)], &toggleKnown_[Pixel(u1, v)] + 1, 0);
-                std::fill(&swapKnown_[4 * Pixel(u0, v)], &swapKnown_[4 * Pixel(u1, v)] + 4, 0);
+                // Two strips searched at once may both clear one flag (see Run).
+                for (std::size_t p = Pixel(u0, v); p <= Pixel(u1, v); ++p) {
+                    Clear(toggleKnown_[p]);
+                    for (std::size_t k = 4 * p; k < 4 * p + 4; ++k)
+                        Clear(swapKnown_[k]);
+                }
             }
         Visit(changes, count, [&](std::size_t q, Pair a, Pair b) {
             StorePair(&cost_[q], CostAt(q, a, b));
@@ -380,11 +394,24 @@ bool MergesDots(const Search& search, int width, int height, const std::vector<s
     return after > before;
 }
 
-// Passes over the page in reading order: each pixel takes the best of
-// toggling and swapping with a neighbour of the other colour, if it gains.
-// Stops when a pass changes nothing.
+// The page is searched in strips of columns, each in reading order, first
+// the even strips, then the odd ones: a pass. A pixel's moves read and write
+// the windows within kRadius + 1 of it, and its changes clear what is known
+// within 2 * kRadius + 1 (see Search::Apply); so strips at least this wide,
+// with a strip between them, share nothing they write, and the page is the
+// same whether the strips of a phase are searched one after another or at
+// once, on any number of threads. That takes 2 * kRadius + 3 columns; 16
+// were chosen by measuring the photos' tone, structure and smooth areas.
+constexpr int kStripWidth = 16;
+static_assert(kStripWidth >= 2 * kRadius + 3);
+// Threads beyond these gain little on a page of the handset's size.
+constexpr unsigned kMaxThreads = 4;
+
+// Passes over the strips: each pixel takes the best of toggling and
+// swapping with a neighbour of the other colour, if it gains; after a pass
+// that changes nothing, the passes left find nothing to visit.
 void Run(Search& search, int width, int height, const std::vector<std::uint8_t>& fixed,
-         const std::atomic<bool>* stop)
+         const std::atomic<bool>* stop, unsigned threadLimit)
 {
     const auto isFixed = [&](int x, int y) {
         return fixed[Size(y) * Size(width) + Size(x)] == kStaysWhite;
@@ -411,60 +438,123 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                  v <= std::min(height - 1, changes[i].y + kReach); ++v)
                 for (int u = std::max(0, changes[i].x - kReach);
                      u <= std::min(width - 1, changes[i].x + kReach); ++u)
-                    dirty[Size(v) * Size(width) + Size(u)] = 1;
+                    std::atomic_ref<std::uint8_t>(dirty[Size(v) * Size(width) + Size(u)])
+                        .store(1, std::memory_order_relaxed);
     };
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        bool changed = false;
+    const auto visit = [&](int x, int y) {
+        std::uint8_t& mark = dirty[Size(y) * Size(width) + Size(x)];
+        if (isFixed(x, y) || mark == 0)
+            return;
+        mark = 0;
+        const int d = search.White(x, y) != 0 ? -1 : 1;
+        Change best[2] = {{x, y, d}, {x, y, 0}};
+        int bestCount = 1;
+        double bestDelta = merges(best, 1) ? kBarred : search.ToggleDelta(x, y);
+        for (const auto& n : kNeighbours) {
+            const int u = x + n[0], v = y + n[1];
+            if (u < 0 || u >= width || v < 0 || v >= height || isFixed(u, v) ||
+                search.White(u, v) == search.White(x, y))
+                continue;
+            const Change swap[2] = {{x, y, d}, {u, v, -d}};
+            if (merges(swap, 2))
+                continue;
+            const double delta = search.SwapDelta(x, y, u, v);
+            if (delta < bestDelta) {
+                bestDelta = delta;
+                best[0] = {x, y, d};
+                best[1] = {u, v, -d};
+                bestCount = 2;
+            }
+        }
+        if (bestCount == 2) {
+            // The neighbour may gain more alone: a lone dot in a flat
+            // area would otherwise drift ahead of the scan for ever.
+            const Change toggle = best[1];
+            const double delta =
+                merges(&toggle, 1) ? kBarred : search.ToggleDelta(toggle.x, toggle.y);
+            if (delta <= bestDelta) {
+                bestDelta = delta;
+                best[0] = toggle;
+                bestCount = 1;
+            }
+        }
+        if (bestDelta < -kMinGain) {
+            search.Apply(best, bestCount);
+            touch(best, bestCount);
+        }
+    };
+
+    const int strips = std::max(1, width / kStripWidth);
+    const auto stripStart = [&](int s) { return s * width / strips; };
+    const auto searchStrip = [&](int s) {
         for (int y = 0; y < height; ++y) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed))
                 return;
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t& mark = dirty[Size(y) * Size(width) + Size(x)];
-                if (isFixed(x, y) || mark == 0)
-                    continue;
-                mark = 0;
-                const int d = search.White(x, y) != 0 ? -1 : 1;
-                Change best[2] = {{x, y, d}, {x, y, 0}};
-                int bestCount = 1;
-                double bestDelta = merges(best, 1) ? kBarred : search.ToggleDelta(x, y);
-                for (const auto& n : kNeighbours) {
-                    const int u = x + n[0], v = y + n[1];
-                    if (u < 0 || u >= width || v < 0 || v >= height || isFixed(u, v) ||
-                        search.White(u, v) == search.White(x, y))
-                        continue;
-                    const Change swap[2] = {{x, y, d}, {u, v, -d}};
-                    if (merges(swap, 2))
-                        continue;
-                    const double delta = search.SwapDelta(x, y, u, v);
-                    if (delta < bestDelta) {
-                        bestDelta = delta;
-                        best[0] = swap[0];
-                        best[1] = swap[1];
-                        bestCount = 2;
-                    }
-                }
-                if (bestCount == 2) {
-                    // The neighbour may gain more alone: a lone dot in a flat
-                    // area would otherwise drift ahead of the scan for ever.
-                    const Change toggle = best[1];
-                    const double delta =
-                        merges(&toggle, 1) ? kBarred : search.ToggleDelta(toggle.x, toggle.y);
-                    if (delta <= bestDelta) {
-                        bestDelta = delta;
-                        best[0] = toggle;
-                        bestCount = 1;
-                    }
-                }
-                if (bestDelta < -kMinGain) {
-                    search.Apply(best, bestCount);
-                    touch(best, bestCount);
-                    changed = true;
-                }
-            }
+            for (int x = stripStart(s); x < stripStart(s + 1); ++x)
+                visit(x, y);
         }
-        if (!changed)
-            break;
+    };
+
+    // A strip's pass may begin once its neighbours are as far as the phases
+    // would have them: an even strip's pass k after their pass k - 1, an odd
+    // strip's after their pass k. Strips further apart do not meet, so a
+    // thread takes any strip that may go on, and the page is the phases'.
+    // A pass with nothing to visit costs a scan of the strip's marks.
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::vector<int> passes(Size(strips), 0);  // done by each strip
+    std::vector<std::uint8_t> running(Size(strips), 0);
+    int left = strips * kMaxPasses;  // strip passes not yet taken
+    const auto mayGo = [&](int s) {
+        if (running[Size(s)] != 0 || passes[Size(s)] == kMaxPasses)
+            return false;
+        const int needed = passes[Size(s)] + s % 2;
+        return (s == 0 || passes[Size(s - 1)] >= needed) &&
+               (s + 1 == strips || passes[Size(s + 1)] >= needed);
+    };
+    const auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (left == 0 || (stop != nullptr && stop->load(std::memory_order_relaxed)))
+                break;
+            int s = 0;
+            while (s < strips && !mayGo(s))
+                ++s;
+            if (s == strips) {
+                progress.wait(lock);
+                continue;
+            }
+            running[Size(s)] = 1;
+            --left;
+            lock.unlock();
+            searchStrip(s);
+            lock.lock();
+            running[Size(s)] = 0;
+            ++passes[Size(s)];
+            // Wake a thread for each strip that may go now but one, which
+            // this thread takes: on a busy or single core, fewer switches.
+            int ready = 0;
+            for (int r = 0; r < strips; ++r)
+                ready += mayGo(r) ? 1 : 0;
+            for (int i = 1; i < ready; ++i)
+                progress.notify_one();
+        }
+        progress.notify_all();  // the others see the end too
+    };
+
+    const unsigned threads = std::min(
+        {threadLimit != 0 ? threadLimit : std::max(1u, std::thread::hardware_concurrency()),
+         kMaxThreads, static_cast<unsigned>((strips + 1) / 2)});
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads give the same page.
     }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 // SearchState::Impl's member, whose own name hides the class's.
@@ -591,9 +681,9 @@ void SearchState::Switch(int x, int y, int u, int v)
     impl_->search.Apply(swap, 2);
 }
 
-void SearchState::Search(const std::atomic<bool>* stop)
+void SearchState::Search(const std::atomic<bool>* stop, unsigned threads)
 {
-    Run(impl_->search, impl_->w, impl_->h, impl_->fixed, stop);
+    Run(impl_->search, impl_->w, impl_->h, impl_->fixed, stop, threads);
 }
 
 std::vector<std::uint8_t> SearchState::Black() const

@@ -2,8 +2,9 @@
 // The "Best (tone and detail)" halftone: a one-bit page chosen to keep both
 // the tone of the picture (its grey levels as the eye blurs them) and its
 // structure (edges, eyes, outlines), by direct binary search: starting from
-// error diffusion, every pixel in turn is toggled or swapped with a
-// neighbour of the other colour whenever that lowers
+// error diffusion, every pixel in turn (in strips of columns, see Run) is
+// toggled or swapped with a neighbour of the other colour whenever that
+// lowers
 //
 //     sum over pixels of (blurred page - blurred picture)^2
 //         - weight(detail) * sum over windows of SSIM(page, picture)
@@ -20,7 +21,8 @@
 // integers, the sums are exact integers, and the only floating point is
 // IEEE addition, multiplication and division in a fixed order (the library
 // builds without contraction into fused multiply-adds), so every build gives
-// the same bytes.
+// the same bytes. The strips searched at the same time, on threads of their
+// own, share nothing they write, so the number of threads changes nothing.
 
 #include <array>
 #include <atomic>

@@ -122,6 +122,40 @@ void BM_SliderMove(benchmark::State& state)
 }
 BENCHMARK(BM_SliderMove)->Unit(benchmark::kMicrosecond);
 
+// From a key press on the brightness slider to the search's page on the
+// page and the handset: the stand-in shows at once, the search's page when
+// the panel's worker has it (the second preview of the move).
+void BM_SliderMoveToBestPage(benchmark::State& state)
+{
+    Page page;
+    ConvertPictureDialog panel(PictureLoader::FromFile(TheFiles().jpeg, 112, 64), 112, 64, nullptr);
+    if (!FirstResult(panel))
+        state.SkipWithError("no picture");
+    int previews = 0;
+    QObject::connect(&panel, &ConvertPictureDialog::previewChanged, [&] {
+        ++previews;
+        page.Show(panel.Result());
+    });
+    panel.show();
+    auto* brightness = panel.findChild<QSlider*>(QStringLiteral("BrightnessSlider"));
+    int step = 0;
+    // The stand-in's preview comes within the press, the search's after it;
+    // a search still running is dropped for the newer one, without a preview.
+    const auto press = [&] {
+        const int before = previews;
+        QTest::keyClick(brightness, step++ % 2 ? Qt::Key_PageDown : Qt::Key_PageUp);
+        while (previews < before + 2)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    press();  // past the first picture's search
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        press();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_SliderMoveToBestPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_PreviewRepaint(benchmark::State& state)
 {
     Page page;

@@ -235,6 +235,8 @@ def main():
                         help="only the linear-light table: tone against linear luminance")
     parser.add_argument("--low-contrast", action="store_true",
                         help="measure each photo's low-contrast variant (+level 30%%,70%%)")
+    parser.add_argument("--per-photo", action="store_true",
+                        help="also each photo's tone and structure, for comparing two trees")
     parser.add_argument("--method", action="append", default=[],
                         help="NAME=ARGS, e.g. 'detail-100=--dither best --detail 100'")
     opts = parser.parse_args()
@@ -253,6 +255,7 @@ def main():
         name, _, args = m.partition("=")
         methods.append((name, args.split()))
     rows = {}
+    per_photo = []
     pictures = {}
     with tempfile.TemporaryDirectory() as tmp:
         for w, h, kind in SIZES:
@@ -271,6 +274,14 @@ def main():
                     t = np.mean([tone(r, ref) for ref in refs])
                     s = np.mean([ssim(r, ref) for ref in refs])
                     rows.setdefault((w, h, name), []).append((t, s))
+                    if opts.per_photo:
+                        per_photo.append((w, h, photo, name, t, s))
+    if per_photo:
+        print("| size | photo | method | tone | structure |")
+        print("|---|---|---|---|---|")
+        for w, h, photo, name, t, s in per_photo:
+            print(f"| {w} x {h} | {photo} | {name} | {t:.2f} | {s:.4f} |")
+        print()
     print("| size | method | tone (MSE, lower is better) | structure (SSIM) |")
     print("|---|---|---|---|")
     for (w, h, name), v in rows.items():

@@ -2,6 +2,7 @@
 // from the method's published description, and the tone-and-detail search's
 // invariants, measured with a blur and an SSIM computed here in doubles.
 #include "Dither.h"
+#include "SearchState.h"
 #include "ToneAndDetail.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,31 @@ TEST(ToneAndDetail, MirroredPictureGetsAsGoodAResult)
     EXPECT_NEAR(a.structure, b.structure, 0.1 * a.structure);
 }
 
+// The search runs strips of the page on threads: the page must not depend
+// on how many there are (a page of the handset's width has eight strips).
+TEST(ToneAndDetail, SamePageOnAnyNumberOfThreads)
+{
+    const int w = 112, h = 64;
+    const ScaledPicture page = PhotoPage(w, h);
+    OneBitOptions diffusion;
+    diffusion.method = DitherMethod::FloydSteinberg;
+    const std::vector<std::uint8_t> start = Dither(page, diffusion);
+    const std::vector<std::uint8_t> none(page.grey.size(), 0);
+    for (const int detail : {0, kDefaultDetail, kDetailLimit}) {
+        SCOPED_TRACE(detail);
+        std::vector<std::uint8_t> first;
+        for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+            SearchState search(w, h, page.grey, none, start, StructureWeight(detail));
+            search.Search(nullptr, threads);
+            if (threads == 1)
+                first = search.Black();
+            else
+                EXPECT_EQ(search.Black(), first) << threads << " threads";
+        }
+        EXPECT_EQ(first, SearchToneAndDetail(w, h, page.grey, none, start, detail));
+    }
+}
+
 TEST(ToneAndDetail, RefusesBadArguments)
 {
     const std::vector<std::uint8_t> four(4, 0);
@@ -454,16 +480,16 @@ TEST_P(SearchPinned, GivesTheSamePageInEveryBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SearchPinned,
-                         testing::Values(SearchPin{"portrait", 0, 0x4bf01054ea124f9au},
-                                         SearchPin{"portrait", 25, 0x713f198b6b1ae301u},
-                                         SearchPin{"portrait", 50, 0xd86a465c4917c3aau},
-                                         SearchPin{"portrait", 75, 0xd11272aea9516b1fu},
-                                         SearchPin{"portrait", 100, 0x0ed157b556a9ed03u},
-                                         SearchPin{"ring", 0, 0x2a2da9c2b02b8b1eu},
-                                         SearchPin{"ring", 25, 0x52320f04fdb7ef52u},
-                                         SearchPin{"ring", 50, 0x8ea0efb34a74a66bu},
-                                         SearchPin{"ring", 75, 0xe1fb363469c609eau},
-                                         SearchPin{"ring", 100, 0x19c0c687a4ebb09au}),
+                         testing::Values(SearchPin{"portrait", 0, 0xce44e975c0322a54u},
+                                         SearchPin{"portrait", 25, 0x3aefab41575e4958u},
+                                         SearchPin{"portrait", 50, 0x8023260d226e0da8u},
+                                         SearchPin{"portrait", 75, 0xb4b65064ee7c5ffbu},
+                                         SearchPin{"portrait", 100, 0x15b9447e5d3e26b6u},
+                                         SearchPin{"ring", 0, 0x16863742f2b2482au},
+                                         SearchPin{"ring", 25, 0x4b89342092c6245au},
+                                         SearchPin{"ring", 50, 0xffd90136678f93acu},
+                                         SearchPin{"ring", 75, 0xdc4d296f1be02d50u},
+                                         SearchPin{"ring", 100, 0x40101c21eb39e491u}),
                          [](const testing::TestParamInfo<SearchPin>& param) {
                              return std::string(param.param.input) + "Detail" +
                                     std::to_string(param.param.detail);
