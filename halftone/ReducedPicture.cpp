@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -722,7 +721,9 @@ ReducedPicture ReducingSink::Take()
                 chromaSums_[at] = static_cast<float>(chromaSums_[at] / pixels);
         }
     }
-    sums_ = {};
+    // Released before the verdict, whose sort needs as much: `sums_ = {}`
+    // would keep the capacity.
+    std::vector<double>().swap(sums_);
     result_.chroma = std::move(chromaSums_);
     chromaSums_ = {};
     // The verdict only from the cells every fit is scaled from (stretched,
@@ -762,22 +763,23 @@ bool CellsLookLikeDrawing(const std::vector<float>& light)
             other[first[(b >> shift) & (kBuckets - 1)]++] = b;
         bits.swap(other);
     }
-    // The cells in the few most frequent exact values.
+    // The cells in the few most frequent exact values: only the longest
+    // runs are kept, as a photo has about as many runs as cells.
     constexpr std::size_t kFlatValues = 4;
-    std::vector<std::size_t> runs;
+    std::array<std::size_t, kFlatValues> longest{};  // longest first
     for (std::size_t i = 0; i < bits.size();) {
         std::size_t j = i;
         while (j < bits.size() && bits[j] == bits[i])
             ++j;
-        runs.push_back(j - i);
+        std::size_t run = j - i;
+        for (std::size_t& kept : longest)
+            if (run > kept)
+                std::swap(run, kept);
         i = j;
     }
-    const std::size_t take = std::min(kFlatValues, runs.size());
-    std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(take), runs.end(),
-                      std::greater<>());
     std::size_t flat = 0;
-    for (std::size_t i = 0; i < take; ++i)
-        flat += runs[i];
+    for (const std::size_t run : longest)
+        flat += run;
     return flat * 2 >= light.size();
 }
 
