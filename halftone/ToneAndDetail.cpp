@@ -64,12 +64,6 @@ struct Change {
     int d;  // +1 turns the pixel white, -1 black
 };
 
-// A flag that strips searched at the same time may both clear.
-void Clear(std::uint8_t& flag)
-{
-    std::atomic_ref<std::uint8_t>(flag).store(0, std::memory_order_relaxed);
-}
-
 // Two windows at once: GCC's and Clang's vectors, SSE2 on x86-64 (the
 // Windows build's target too), two plain doubles elsewhere. Each lane is IEEE
 // double arithmetic in the order written, so every build gives the same sums.
@@ -123,10 +117,9 @@ public:
           // One column more than the page: the right-hand window of a pair
           // may lie past a row's last, where nothing counts (see Window).
           windows_(Size(stride_) * Size(h_) + 1),
-          toggleKnown_(Size(w_) * Size(h_)),
-          swapKnown_(4 * toggleKnown_.size()),
-          toggleDelta_(toggleKnown_.size()),
-          swapDelta_(swapKnown_.size())
+          state_(Size(w_) * Size(h_), kDirty),
+          toggleDelta_(state_.size()),
+          swapDelta_(4 * state_.size())
     {
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
@@ -177,10 +170,10 @@ public:
     double ToggleDelta(int x, int y)
     {
         const std::size_t p = Pixel(x, y);
-        if (toggleKnown_[p] == 0) {
+        if ((state_[p] & kToggleKnown) == 0) {
             const Change change{x, y, white_[p] != 0 ? -1 : 1};
             toggleDelta_[p] = Delta(&change, 1);
-            toggleKnown_[p] = 1;
+            state_[p] |= kToggleKnown;
         }
         return toggleDelta_[p];
     }
@@ -194,33 +187,51 @@ public:
         const bool forward = v > y || (v == y && u > x);
         const int ox = forward ? x : u, oy = forward ? y : v;
         const int dx = forward ? u - x : x - u, dy = forward ? v - y : y - v;
-        const std::size_t slot = 4 * Pixel(ox, oy) + Size(dy == 0 ? 0 : dx + 2);
-        if (swapKnown_[slot] == 0) {
+        const std::size_t owner = Pixel(ox, oy), k = Size(dy == 0 ? 0 : dx + 2);
+        const auto known = static_cast<std::uint8_t>(kSwapKnown << k);
+        if ((state_[owner] & known) == 0) {
             const int d = White(x, y) != 0 ? -1 : 1;
             const Change swap[2] = {{x, y, d}, {u, v, -d}};
-            swapDelta_[slot] = Delta(swap, 2);
-            swapKnown_[slot] = 1;
+            swapDelta_[4 * owner + k] = Delta(swap, 2);
+            state_[owner] |= known;
         }
-        return swapDelta_[slot];
+        return swapDelta_[4 * owner + k];
+    }
+
+    // Whether pixel (x, y) is to be visited: a window its moves read has
+    // changed since its last visit. Takes the mark.
+    bool TakeVisit(int x, int y)
+    {
+        std::uint8_t& state = state_[Pixel(x, y)];
+        const bool dirty = (state & kDirty) != 0;
+        state &= static_cast<std::uint8_t>(~kDirty);
+        return dirty;
+    }
+
+    // Every pixel to be visited (what is known stays).
+    void VisitAll()
+    {
+        for (std::uint8_t& state : state_)
+            state |= kDirty;
     }
 
     void Apply(const Change* changes, int count)
     {
-        // What is known goes where a window it reads changes: a pixel's
-        // moves read the windows within kRadius + 1 of it, and those read
-        // the pixels within kRadius of them.
+        // What is known goes where a window it reads changes, and those
+        // pixels are to be visited again (a pixel whose surroundings have
+        // not changed since it last found no gain would find none): a
+        // pixel's moves read the windows within kRadius + 1 of it, and those
+        // read the pixels within kRadius of them.
         constexpr int kReach = 2 * kRadius + 1;
         for (int i = 0; i < count; ++i)
             for (int v = std::max(0, changes[i].y - kReach);
                  v <= std::min(h_ - 1, changes[i].y + kReach); ++v) {
                 const int u0 = std::max(0, changes[i].x - kReach);
                 const int u1 = std::min(w_ - 1, changes[i].x + kReach);
-                // Two strips searched at once may both clear one flag (see Run).
-                for (std::size_t p = Pixel(u0, v); p <= Pixel(u1, v); ++p) {
-                    Clear(toggleKnown_[p]);
-                    for (std::size_t k = 4 * p; k < 4 * p + 4; ++k)
-                        Clear(swapKnown_[k]);
-                }
+                // Two strips searched at once may both mark one pixel (see Run).
+                for (std::size_t p = Pixel(u0, v); p <= Pixel(u1, v); ++p)
+                    std::atomic_ref<std::uint8_t>(state_[p]).store(kDirty,
+                                                                   std::memory_order_relaxed);
             }
         Visit(changes, count, [&](std::size_t q, Pair a, Pair b) {
             StorePair(&cost_[q], CostAt(q, a, b));
@@ -346,10 +357,11 @@ private:
     double lambda_;
     std::vector<Window> windows_;  // only while the search is set up
     std::vector<double> scale_, mg_, mg2C1_, varGC2_, lambdaW_, a_, b_, cost_;
-    // The moves' deltas as far as they are known: a pixel's toggle, and its
-    // swaps with the neighbours after it in reading order (right, down-left,
-    // down, down-right).
-    std::vector<std::uint8_t> toggleKnown_, swapKnown_;
+    // Per pixel: which of its moves' deltas are known (its toggle, and its
+    // swaps with the neighbours after it in reading order: right, down-left,
+    // down, down-right), and whether it is to be visited.
+    static constexpr std::uint8_t kToggleKnown = 1, kSwapKnown = 2, kDirty = 0x80;
+    std::vector<std::uint8_t> state_;
     std::vector<double> toggleDelta_, swapDelta_;
 };
 
@@ -425,27 +437,9 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
         return (apart(changes[0]) || (count > 1 && apart(changes[1]))) &&
                MergesDots(search, width, height, fixed, changes, count);
     };
-    // A pixel whose surroundings have not changed since it last found no
-    // gain would find none again: it is skipped, which saves most of the
-    // work after the first passes and changes nothing in the result. Its
-    // moves read the windows within kRadius + 1 of it, and those read the
-    // pixels within kRadius of them.
-    constexpr int kReach = 2 * kRadius + 1;
-    std::vector<std::uint8_t> dirty(Size(width) * Size(height), 1);
-    const auto touch = [&](const Change* changes, int count) {
-        for (int i = 0; i < count; ++i)
-            for (int v = std::max(0, changes[i].y - kReach);
-                 v <= std::min(height - 1, changes[i].y + kReach); ++v)
-                for (int u = std::max(0, changes[i].x - kReach);
-                     u <= std::min(width - 1, changes[i].x + kReach); ++u)
-                    std::atomic_ref<std::uint8_t>(dirty[Size(v) * Size(width) + Size(u)])
-                        .store(1, std::memory_order_relaxed);
-    };
     const auto visit = [&](int x, int y) {
-        std::uint8_t& mark = dirty[Size(y) * Size(width) + Size(x)];
-        if (isFixed(x, y) || mark == 0)
+        if (isFixed(x, y) || !search.TakeVisit(x, y))
             return;
-        mark = 0;
         const int d = search.White(x, y) != 0 ? -1 : 1;
         Change best[2] = {{x, y, d}, {x, y, 0}};
         int bestCount = 1;
@@ -478,12 +472,11 @@ void Run(Search& search, int width, int height, const std::vector<std::uint8_t>&
                 bestCount = 1;
             }
         }
-        if (bestDelta < -kMinGain) {
+        if (bestDelta < -kMinGain)
             search.Apply(best, bestCount);
-            touch(best, bestCount);
-        }
     };
 
+    search.VisitAll();
     const int strips = std::max(1, width / kStripWidth);
     const auto stripStart = [&](int s) { return s * width / strips; };
     const auto searchStrip = [&](int s) {
