@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -45,13 +46,6 @@ struct WeightTable {
     }
 };
 constexpr WeightTable kWeights;
-
-std::int64_t Weight(int dx, int dy)
-{
-    if (dx < -kRadius || dx > kRadius || dy < -kRadius || dy > kRadius)
-        return 0;
-    return kWeights.at[dy + kRadius][dx + kRadius];
-}
 
 // The structure term's weight against the tone term (grey levels squared),
 // for detail 0 .. 100 in steps of 10; between steps the weight is
@@ -121,22 +115,34 @@ public:
           toggleDelta_(state_.size()),
           swapDelta_(4 * state_.size())
     {
+        // The window's weights are products of a column's and a row's, so
+        // its sums go along the rows first, then down the columns (exact
+        // integers either way): the weight, the grey levels and their
+        // squares, and the same over the white pixels.
+        constexpr int kSums = 5;
+        std::vector<std::int64_t> across(Size(w_) * Size(h_) * kSums);
+        for (int v = 0; v < h_; ++v)
+            for (int x = 0; x < w_; ++x) {
+                std::int64_t* out = &across[Pixel(x, v) * kSums];
+                for (int u = std::max(0, x - kRadius); u <= std::min(w_ - 1, x + kRadius); ++u) {
+                    const std::int64_t wt = kWeight1[std::abs(u - x)];
+                    const std::int64_t lv = level_[Pixel(u, v)];
+                    out[0] += wt;
+                    out[1] += wt * lv;
+                    out[2] += wt * lv * lv;
+                    if (white_[Pixel(u, v)] != 0) {
+                        out[3] += wt;
+                        out[4] += wt * lv;
+                    }
+                }
+            }
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
-                std::int64_t n = 0, g = 0, g2 = 0, a = 0, b = 0;
+                std::int64_t sum[kSums] = {};
                 for (int v = std::max(0, y - kRadius); v <= std::min(h_ - 1, y + kRadius); ++v)
-                    for (int u = std::max(0, x - kRadius); u <= std::min(w_ - 1, x + kRadius);
-                         ++u) {
-                        const std::int64_t wt = Weight(u - x, v - y);
-                        const std::int64_t lv = level_[Pixel(u, v)];
-                        n += wt;
-                        g += wt * lv;
-                        g2 += wt * lv * lv;
-                        if (white_[Pixel(u, v)] != 0) {
-                            a += wt;
-                            b += wt * lv;
-                        }
-                    }
+                    for (int k = 0; k < kSums; ++k)
+                        sum[k] += kWeight1[std::abs(v - y)] * across[Pixel(x, v) * kSums + Size(k)];
+                const std::int64_t n = sum[0], g = sum[1], g2 = sum[2], a = sum[3], b = sum[4];
                 Window& q = windows_[WindowAt(x, y)];
                 const double norm = static_cast<double>(n);
                 const double mg = static_cast<double>(g) / norm;
