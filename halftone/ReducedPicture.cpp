@@ -348,10 +348,11 @@ std::pair<std::int64_t, std::int64_t> AxisCells::Kept() const
     return mirrored ? std::pair{size - hi, size - lo} : std::pair{lo, hi};
 }
 
-ReducingSink::ReducingSink(int pageWidth, int pageHeight, const Framing& framing)
+ReducingSink::ReducingSink(int pageWidth, int pageHeight, const Framing& framing, CellsKept kept)
     : pageWidth_(pageWidth),
       pageHeight_(pageHeight),
-      framing_(framing)
+      framing_(framing),
+      kept_(kept)
 {
     CheckPage(pageWidth, pageHeight);
 }
@@ -408,7 +409,8 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     whole_ = g == PlanCells(result_.pictureWidth, result_.pictureHeight, pageWidth_, pageHeight_,
                             Framing{Fit::Stretch}, reduction);
     const bool colour = info.format == PixelFormat::Rgb || info.format == PixelFormat::Rgba;
-    chromaSums_.assign(whole_ && colour ? sums_.size() : 0, 0.0f);
+    const bool chroma = whole_ && colour && kept_ == CellsKept::LightAndChroma;
+    chromaSums_.assign(chroma ? sums_.size() : 0, 0.0f);
 
     deliveredWidth_ = ReducedSize(info.width, reduction);
     deliveredHeight_ = ReducedSize(info.height, reduction);
@@ -898,14 +900,16 @@ ReducedPicture ReducePicture(const PixelBuffer& picture, int pageWidth, int page
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.bytes.size() != stride * Size(picture.height))
         throw std::invalid_argument("ReducePicture: buffer size does not match the picture");
-    ReducingSink sink(pageWidth, pageHeight, framing);
-    sink.Begin({picture.width, picture.height, picture.format, Orientation::Normal}, 1);
-    for (int y = 0; y < picture.height; ++y)
-        sink.Row(y, picture.bytes.data() + Size(y) * stride);
-    ReducedPicture reduced = sink.Take();
+    const auto reduce = [&](const Framing& f, CellsKept kept) {
+        ReducingSink sink(pageWidth, pageHeight, f, kept);
+        sink.Begin({picture.width, picture.height, picture.format, Orientation::Normal}, 1);
+        for (int y = 0; y < picture.height; ++y)
+            sink.Row(y, picture.bytes.data() + Size(y) * stride);
+        return sink.Take();
+    };
+    ReducedPicture reduced = reduce(framing, CellsKept::LightAndChroma);
     if (!reduced.drawing)
-        reduced.drawing =
-            ReducePicture(picture, pageWidth, pageHeight, Framing{Fit::Stretch}).drawing;
+        reduced.drawing = reduce(Framing{Fit::Stretch}, CellsKept::Light).drawing;
     return reduced;
 }
 

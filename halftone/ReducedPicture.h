@@ -149,12 +149,18 @@ struct AxisCells {
     std::pair<std::int64_t, std::int64_t> Kept() const;
 };
 
+// What a reducing sink keeps of the whole picture's cells besides their
+// light: their chroma too (for FindFocus), or, for a decoding that only
+// asks the verdict, the light alone.
+enum class CellsKept { LightAndChroma, Light };
+
 // A RowSink that folds each row into the cells as it arrives. Begin plans
 // the grid (PlanCells) for the upright picture; Take gives the result once
 // every pixel has arrived.
 class ReducingSink : public RowSink {
 public:
-    ReducingSink(int pageWidth, int pageHeight, const Framing& framing);
+    ReducingSink(int pageWidth, int pageHeight, const Framing& framing,
+                 CellsKept kept = CellsKept::LightAndChroma);
 
     int MaxReduction(const PictureInfo& info) override;
     void Begin(const PictureInfo& info, int reduction) override;
@@ -173,6 +179,7 @@ private:
     int pageWidth_;
     int pageHeight_;
     Framing framing_;
+    CellsKept kept_;
     PictureInfo info_;
     int reduction_ = 1;
     bool asked_ = false;

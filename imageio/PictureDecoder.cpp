@@ -284,10 +284,11 @@ void FileDecodeInput::Progress(double done)
     }
 }
 
-ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pageHeight,
-                             const Framing& framing, const DecodeControl& control)
+namespace {
+
+ReducedPicture DecodeInto(const std::string& fileName, ReducingSink& reducing,
+                          const DecodeControl& control)
 {
-    ReducingSink reducing(pageWidth, pageHeight, framing);
     FileDecodeInput input(fileName, control);
     const Decoder* decoder = DecoderFor(input);
     if (!decoder)
@@ -305,14 +306,25 @@ ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pag
     if (!sink.Done())
         input.CutShort();
     input.Progress(1);
-    ReducedPicture reduced = reducing.Take();
+    return reducing.Take();
+}
+
+}  // namespace
+
+ReducedPicture DecodeReduced(const std::string& fileName, int pageWidth, int pageHeight,
+                             const Framing& framing, const DecodeControl& control)
+{
+    ReducingSink reducing(pageWidth, pageHeight, framing);
+    ReducedPicture reduced = DecodeInto(fileName, reducing, control);
     // Finer cells for a part: the verdict is the whole picture's, so that
-    // every crop of it gets the same method.
-    if (!reduced.drawing)
-        reduced.drawing = control.drawing ? control.drawing
-                                          : DecodeReduced(fileName, pageWidth, pageHeight,
-                                                          Framing{Fit::Stretch}, control)
-                                                .drawing;
+    // every crop of it gets the same method. Read for the verdict alone,
+    // the whole picture's cells need no chroma.
+    if (!reduced.drawing && control.drawing) {
+        reduced.drawing = control.drawing;
+    } else if (!reduced.drawing) {
+        ReducingSink whole(pageWidth, pageHeight, Framing{Fit::Stretch}, CellsKept::Light);
+        reduced.drawing = DecodeInto(fileName, whole, control).drawing;
+    }
     return reduced;
 }
 

@@ -182,16 +182,18 @@ TEST(ReducingSink, RepeatedPixelsAddAsThePixelsOneByOne)
 
 // How colourful the whole picture's cells are: each pixel's spread of red,
 // green and blue (200, 90, 30: 170), an alpha's share of it (140 of 255:
-// 93.33), kept only in the whole picture's cells of a colour picture.
+// 93.33), kept only in the whole picture's cells of a colour picture, and
+// not when they are read for the verdict alone.
 TEST(ReducingSink, ChromaIsThePixelsSpreadInTheWholePicturesCells)
 {
-    const auto chroma = [](PixelFormat format, const Framing& framing) {
+    const auto chroma = [](PixelFormat format, const Framing& framing,
+                           CellsKept kept = CellsKept::LightAndChroma) {
         const std::uint8_t pixel[] = {200, 90, 30, 140};
         const std::size_t bytes = BytesPerPixel(format);
         std::vector<std::uint8_t> row;
         for (int i = 0; i < 400; ++i)
             row.insert(row.end(), pixel, pixel + bytes);
-        ReducingSink sink(8, 4, framing);
+        ReducingSink sink(8, 4, framing, kept);
         sink.Begin({400, 200, format, Orientation::Normal}, 1);
         for (int y = 0; y < 200; ++y)
             if (sink.WantsRow(y))
@@ -210,6 +212,7 @@ TEST(ReducingSink, ChromaIsThePixelsSpreadInTheWholePicturesCells)
         EXPECT_NEAR(value, 170.0 * 140 / 255, 1e-3);
     EXPECT_TRUE(chroma(PixelFormat::Grey, Framing{Fit::Stretch}).empty());
     EXPECT_TRUE(chroma(PixelFormat::Rgb, Framing{Fit::Actual}).empty());
+    EXPECT_TRUE(chroma(PixelFormat::Rgb, Framing{Fit::Stretch}, CellsKept::Light).empty());
 }
 
 struct FramingCase {

@@ -82,6 +82,7 @@ using namespace tamvero;
 struct MemoryCase {
     const char* name;
     PixelFormat format;
+    CellsKept kept;
     std::size_t bytesPerCell;  // the bound
 };
 
@@ -108,7 +109,7 @@ TEST_P(SinkMemory, StaysWithinWhatItsCellsNeed)
     const std::size_t before = inUse.load();
     peak.store(before);
     {
-        ReducingSink sink(112, 64, {Fit::Fill});
+        ReducingSink sink(112, 64, {Fit::Fill}, c.kept);
         ASSERT_EQ(sink.MaxReduction(info), 8);
         sink.Begin(info, 8);
         for (int y = 0; y < 500; ++y) {
@@ -129,12 +130,13 @@ TEST_P(SinkMemory, StaysWithinWhatItsCellsNeed)
 
 // Colour: the light's sums in doubles and the chroma's in floats while the
 // rows arrive, then the light in floats beside them; the sums go before the
-// verdict, whose sort takes 8 bytes a cell. Grey: the same without chroma.
-INSTANTIATE_TEST_SUITE_P(Formats, SinkMemory,
-                         testing::Values(MemoryCase{"Rgb", PixelFormat::Rgb, 8 + 4 + 4},
-                                         MemoryCase{"Grey", PixelFormat::Grey, 8 + 4}),
-                         [](const testing::TestParamInfo<MemoryCase>& param) {
-                             return param.param.name;
-                         });
+// verdict, whose sort takes 8 bytes a cell. Read for the verdict alone, or
+// grey: the same without chroma.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SinkMemory,
+    testing::Values(MemoryCase{"Rgb", PixelFormat::Rgb, CellsKept::LightAndChroma, 8 + 4 + 4},
+                    MemoryCase{"RgbForTheVerdict", PixelFormat::Rgb, CellsKept::Light, 8 + 4},
+                    MemoryCase{"Grey", PixelFormat::Grey, CellsKept::LightAndChroma, 8 + 4}),
+    [](const testing::TestParamInfo<MemoryCase>& param) { return param.param.name; });
 
 }  // namespace
