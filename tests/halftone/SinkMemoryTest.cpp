@@ -4,8 +4,6 @@
 // program's own operator new, so it runs alone.
 #include "ReducedPicture.h"
 
-#include "../Sanitizers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,13 +21,8 @@ namespace {
 std::atomic<std::size_t> inUse{0};
 std::atomic<std::size_t> peak{0};
 
-}  // namespace
-
-#if !defined(TAMVERO_TEST_ASAN)
-namespace {
-
-// Each block carries its size in front of it, so that the count needs
-// nothing of the C library's (Windows has no malloc_usable_size).
+// Each block carries its size in front of it, 16 bytes keeping the
+// alignment operator new promises.
 constexpr std::size_t kHeader = 16;
 
 void* Allocate(std::size_t size)
@@ -73,7 +66,6 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-#endif
 
 namespace {
 
@@ -97,9 +89,6 @@ class SinkMemory : public testing::TestWithParam<MemoryCase> {};
 // which is where a record per distinct value grows with the cells.
 TEST_P(SinkMemory, StaysWithinWhatItsCellsNeed)
 {
-#if defined(TAMVERO_TEST_ASAN)
-    GTEST_SKIP() << "AddressSanitizer owns operator new";
-#endif
     const MemoryCase& c = GetParam();
     const PictureInfo info{6000, 4000, c.format, Orientation::Normal};
     const std::size_t bytes = BytesPerPixel(c.format);
