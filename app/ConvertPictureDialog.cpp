@@ -493,6 +493,17 @@ void ConvertPictureDialog::accept()
     QDialog::accept();
 }
 
+void ConvertPictureDialog::Abandon()
+{
+    // A read or search finishing later would otherwise show its page again.
+    disconnect(loader_, nullptr, this, nullptr);
+    disconnect(&worker_, nullptr, this, nullptr);
+    loader_->Cancel();
+    worker_.Cancel();
+    SetBusy(false);
+    reject();
+}
+
 int ConvertPictureDialog::Run()
 {
     QEventLoop loop;

@@ -77,6 +77,11 @@ public:
     const std::vector<std::uint8_t>& Result() const { return result_; }
 
     void accept() override;
+    // Closes the panel as Cancel does, with its read and search stopped at
+    // once and nothing more from them (Cancel leaves both to the panel's
+    // end): for a close of the main window, which asks its question while
+    // the panel's frame is still on the stack.
+    void Abandon();
 
     // Shows the panel and waits in an event loop of its own until it is
     // closed; returns its result (QDialog::Accepted or Rejected). Unlike

@@ -164,8 +164,7 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::Close: break;
+    case QEvent::Drop: break;
     default: return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -178,8 +177,6 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event)
     if (widget != view_) {
         // The rest of the window waits for the panel; a shortcut too.
         event->accept();
-        if (event->type() == QEvent::Close)
-            event->ignore();
         return true;
     }
     switch (event->type()) {

@@ -7,7 +7,8 @@
 //     eight), + and - zoom, the wheel zooms, a drag moves;
 //   - ViewDrag, on the page's zoomed view in the main window while the panel
 //     is up: a drag moves, the wheel zooms; the window's other input waits
-//     until the panel closes, as with any modal panel.
+//     until the panel closes, as with any modal panel, but a close of the
+//     window, which ends the panel first.
 
 #include <QObject>
 #include <QPoint>
@@ -75,7 +76,8 @@ class ViewDrag : public QObject {
 public:
     // While it exists, presses, drags and the wheel on `view` (a zoomed view
     // at `zoom` view pixels per page pixel) come here, and the rest of the
-    // input of `view`'s window is held back. `panel` gets the focus back
+    // input of `view`'s window is held back (not a close of the window,
+    // which ends the panel as Cancel does). `panel` gets the focus back
     // after a drag, and whenever `view`'s window is activated (a click on its
     // title bar), so its keys keep working, as Qt does for a modal window.
     ViewDrag(QWidget* view, int zoom, QWidget* panel);

@@ -40,6 +40,8 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <utility>
+
 using tamvero::Colour;
 using tamvero::DocumentKind;
 using tamvero::PhoneDocument;
@@ -657,20 +659,37 @@ bool TForm1::RunConvertPanel(ConvertPictureDialog::Source source, const QString&
     // none: the page's zoomed view stays open to drags that move the picture
     // (ViewDrag holds back the rest of this window's input meanwhile).
     ConvertPictureDialog panel(std::move(source), document.width(), document.height(), this);
-    ViewDrag drag(zoomedViews_[Index(kind)], tamvero::kZoom, &panel);
-    connect(&drag, &ViewDrag::moveBy, &panel, &ConvertPictureDialog::MovePicture);
-    connect(&drag, &ViewDrag::zoomBy, &panel, &ConvertPictureDialog::ZoomPicture);
+    std::optional<ViewDrag> drag(std::in_place, zoomedViews_[Index(kind)], tamvero::kZoom, &panel);
+    connect(&*drag, &ViewDrag::moveBy, &panel, &ConvertPictureDialog::MovePicture);
+    connect(&*drag, &ViewDrag::zoomBy, &panel, &ConvertPictureDialog::ZoomPicture);
     const auto preview = [&] {
         if (!panel.HasPicture())
             return;
         document.AssignPixels(panel.Result());
         RepaintViews(kind);
     };
-    connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
+    const QMetaObject::Connection previewing =
+        connect(&panel, &ConvertPictureDialog::previewChanged, this, preview);
+    bool restored = false;
+    const auto restore = [&] {
+        if (restored)
+            return;
+        restored = true;
+        disconnect(previewing);
+        drag.reset();
+        document.AssignPixels(before);
+        RepaintViews(kind);
+    };
     panel.PlaceBeside(*this, *zoomedViews_[Index(kind)]);
+    // A close of the window, or the session's end, ends the panel first, as
+    // Cancel would: what they ask about or save is the page before the import.
+    endPanel_ = [&] {
+        panel.Abandon();
+        restore();
+    };
     const bool accepted = panel.Run() == QDialog::Accepted;
-    document.AssignPixels(before);
-    RepaintViews(kind);
+    endPanel_ = nullptr;
+    restore();
     if (accepted)
         // The page shown is the page kept: the panel's last result, whole
         // (OK waited for the search), not a second search here.
@@ -801,6 +820,9 @@ bool TForm1::ConfirmLosingChanges(bool forSessionEnd)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // The panel's picture is a preview, no work of the user's yet.
+    if (endPanel_)
+        std::exchange(endPanel_, nullptr)();
     if ((discardedAt_ && *discardedAt_ == HistoryPlaces()) || ConfirmLosingChanges(false))
         event->accept();
     else
@@ -809,6 +831,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::CommitUnsavedWork(bool mayAsk)
 {
+    // Never the panel's preview saved as if it were the user's drawing.
+    if (endPanel_)
+        std::exchange(endPanel_, nullptr)();
     if (mayAsk)
         return ConfirmLosingChanges(true);
     // No question may be asked and the session will not wait: keep what can

@@ -197,6 +197,9 @@ private:
     // or passed without a question: the close that follows it (Qt's quit
     // closes the windows), with nothing changed since, asks nothing more.
     std::optional<std::array<int, 4>> discardedAt_;
+    // While the Convert picture panel is up: ends it as Cancel does and puts
+    // the page back as it was before the import. Empty otherwise.
+    std::function<void()> endPanel_;
 
     Toolbox* toolbox_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include "ConvertCommand.h"
 #include "ConvertPictureDialog.h"
+#include "Headers.h"
+#include "PhoneFile.h"
 #include "WindowDriver.h"
 
 #include <QAbstractItemView>
@@ -167,6 +169,46 @@ bool Settled(const ConvertPictureDialog* panel)
     return QTest::qWaitFor([&] { return panel->HasPicture() && !panel->Busy(); }, kComputeWaitMs);
 }
 
+// The screen page's file with these black cells, as Save writes it.
+QByteArray ScreenFile(const QList<QPoint>& black)
+{
+    tamvero::PhoneDocument document(DocumentKind::Screen);
+    for (QPoint p : black)
+        document.SetPixel(p.x(), p.y(), tamvero::Colour::Black);
+    const auto bytes =
+        tamvero::PackPhoneFile(document, tamvero::DefaultFrameCount(DocumentKind::Screen));
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+// A pencil click on the screen page's cell.
+void DrawCell(TForm1& window, QPoint cell)
+{
+    Click(Find(window, QStringLiteral("oboi")), cell * tamvero::kZoom + QPoint(2, 2));
+}
+
+// What the page and the panel were when the close question came up.
+struct Asked {
+    bool asked = false;
+    QString text;
+    std::vector<std::uint8_t> page;
+    bool panelShown = true;
+};
+
+// Answers the next close question with `answer`, noting in `asked` what it
+// said and what the window showed behind it.
+void WhenCloseQuestion(TForm1& window, QMessageBox::StandardButton answer, Asked* asked)
+{
+    WhenModal<QMessageBox>([&window, answer, asked](QMessageBox* box) {
+        asked->asked = true;
+        asked->text = box->text();
+        asked->page = Pixels(window);
+        const auto panels = window.findChildren<ConvertPictureDialog*>();
+        asked->panelShown = std::any_of(panels.begin(), panels.end(),
+                                        [](const QWidget* panel) { return panel->isVisible(); });
+        box->button(answer)->click();
+    });
+}
+
 // What the note under the method says: while the search runs, that it does.
 QString Note(ConvertPictureDialog* panel) { return Control<QLabel>(panel, "ChosenMethod")->text(); }
 
@@ -197,6 +239,10 @@ private slots:
     void dragOnThePageMovesOnlyThePicture();
     void droppedPictureOpensThePanel_data();
     void droppedPictureOpensThePanel();
+    void closingEndsThePanelFirst_data();
+    void closingEndsThePanelFirst();
+    void sessionEndKeepsNoPreview_data();
+    void sessionEndKeepsNoPreview();
 
 private:
     // The rows of sameBytesAsTheConverter_data's columns: the panel driven
@@ -855,6 +901,120 @@ void ImportPictureTest::droppedPictureOpensThePanel()
     const QByteArray bytes = ReadAll(edited);
     QCOMPARE(bytes.size(), FileOf(kMessagePage).size);
     QCOMPARE(ReadAll(converted), bytes);
+}
+
+void ImportPictureTest::closingEndsThePanelFirst_data()
+{
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing drawn: closes at once") << false << int(QMessageBox::NoButton) << true;
+    QTest::newRow("drawn, Save") << true << int(QMessageBox::Save) << true;
+    QTest::newRow("drawn, Discard") << true << int(QMessageBox::Discard) << true;
+    QTest::newRow("drawn, Cancel") << true << int(QMessageBox::Cancel) << false;
+}
+
+// The window's close (the title bar, Alt+F4, the window manager's) with the
+// panel up ends the panel as Cancel would, then closes as without it: at
+// once with nothing changed; over a drawing made before the import it asks,
+// about the drawing: the page shows it behind the question, and Save writes
+// it, not the preview. Cancel keeps the window, the panel stays closed.
+void ImportPictureTest::closingEndsThePanelFirst()
+{
+    QFETCH(bool, drawn);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    const QString path = folder_->filePath(QStringLiteral("screen"));
+    QList<QPoint> cells;
+    if (drawn) {
+        DrawCell(*window_, {1, 1});
+        QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), path), QString());
+        window_->activateWindow();
+        DrawCell(*window_, {2, 3});  // unsaved
+        cells = {{1, 1}, {2, 3}};
+    }
+    const QByteArray saved = ReadAll(path);
+    const std::vector<std::uint8_t> drawing = Pixels(*window_);
+    QUndoStack* history = window_->History(DocumentKind::Screen);
+    const int steps = history->count();
+    Asked asked;
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        QVERIFY(Pixels(*window_) != drawing);  // the preview shows
+        if (drawn)
+            WhenCloseQuestion(*window_, static_cast<QMessageBox::StandardButton>(answer), &asked);
+        window_->windowHandle()->close();
+        QVERIFY(!panel->isVisible());
+    });
+    QTRY_VERIFY(window_->findChildren<ConvertPictureDialog*>().isEmpty());
+    QCOMPARE(window_->isVisible(), !closes);
+    QCOMPARE(asked.asked, drawn);
+    if (drawn) {
+        ForgetModalHandlers();
+        QCOMPARE(asked.text, QStringLiteral("Save the changes to “Обои” before closing?"));
+        QVERIFY(!asked.panelShown);
+        QVERIFY(asked.page == drawing);
+    }
+    QVERIFY(Pixels(*window_) == drawing);
+    QCOMPARE(history->count(), steps);
+    QCOMPARE(ReadAll(path), answer == QMessageBox::Save ? ScreenFile(cells) : saved);
+    if (!closes) {
+        // Kept open: the window is itself again, and the next close asks.
+        DrawCell(*window_, {4, 4});
+        QCOMPARE(history->count(), steps + 1);
+        Asked again;
+        WhenCloseQuestion(*window_, QMessageBox::Discard, &again);
+        window_->windowHandle()->close();
+        QVERIFY(again.asked);
+        QVERIFY(!window_->isVisible());
+    }
+}
+
+void ImportPictureTest::sessionEndKeepsNoPreview_data()
+{
+    QTest::addColumn<bool>("mayAsk");
+    QTest::newRow("the session lets it ask: Save") << true;
+    QTest::newRow("no question allowed") << false;
+}
+
+// The session's end with the panel up: the panel ends as Cancel would, and
+// what is kept is the drawing made before the import, never the preview.
+void ImportPictureTest::sessionEndKeepsNoPreview()
+{
+    QFETCH(bool, mayAsk);
+    const QString path = folder_->filePath(QStringLiteral("screen"));
+    DrawCell(*window_, {1, 1});
+    QCOMPARE(RunFileCommand(*window_, QStringLiteral("Saveas1"), path), QString());
+    window_->activateWindow();
+    DrawCell(*window_, {5, 2});  // unsaved
+    const std::vector<std::uint8_t> drawing = Pixels(*window_);
+    Asked asked;
+    bool committed = false;
+    ImportPicture(*window_, photo_, [&](ConvertPictureDialog* panel) {
+        QVERIFY(Pixels(*window_) != drawing);
+        bool shown = false;
+        if (mayAsk)
+            WhenCloseQuestion(*window_, QMessageBox::Save, &asked);
+        else
+            WhenModalWidget([&](QWidget* modal) {
+                shown = true;
+                modal->close();
+                return true;
+            });
+        committed = window_->CommitUnsavedWork(mayAsk);
+        QVERIFY(!panel->isVisible());
+        if (!mayAsk) {
+            QVERIFY(!shown);
+            ForgetModalHandlers();
+        }
+    });
+    QTRY_VERIFY(window_->findChildren<ConvertPictureDialog*>().isEmpty());
+    QVERIFY(committed);
+    QCOMPARE(asked.asked, mayAsk);
+    if (mayAsk)
+        QVERIFY(asked.page == drawing);
+    QCOMPARE(ReadAll(path), ScreenFile({{1, 1}, {5, 2}}));
+    QVERIFY(Pixels(*window_) == drawing);
+    QVERIFY(window_->ChangedPages().empty());
 }
 
 QTEST_MAIN(ImportPictureTest)

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
 
@@ -197,6 +198,8 @@ private slots:
     void searchHandsOverOnlyTheNewestPage();
     void closingMidJobStopsIt_data();
     void closingMidJobStopsIt();
+    void abandonStopsTheReadAtOnce_data();
+    void abandonStopsTheReadAtOnce();
 };
 
 void PicturePanelTest::slowReadShowsProgressNeverAHalfPicture()
@@ -543,6 +546,46 @@ void PicturePanelTest::closingMidJobStopsIt()
     QVERIFY2(!names.contains(QStringLiteral("picture reader")) &&
                  !names.contains(QStringLiteral("dither")),
              qPrintable(names.join(QLatin1Char(' '))));
+}
+
+void PicturePanelTest::abandonStopsTheReadAtOnce_data()
+{
+    QTest::addColumn<bool>("finishes");  // the read ends with a picture all the same
+    QTest::newRow("the read sees the stop") << false;
+    QTest::newRow("the read finishes anyway") << true;
+}
+
+// Abandon (the main window closing while the panel is up) closes the panel
+// as Cancel does and stops its read at once, the panel still there; what
+// the read hands back later shows nowhere.
+void PicturePanelTest::abandonStopsTheReadAtOnce()
+{
+    QFETCH(bool, finishes);
+    auto gate = std::make_shared<Gate>();
+    gate->free = 1;
+    ConvertPictureDialog panel(Held(gate, HalfBlack()), kWidth, kHeight, nullptr);
+    panel.show();
+    QVERIFY(Settled(panel));
+    panel.ZoomPicture(24);  // eight times larger: finer cells, read again
+    QVERIFY(QTest::qWaitFor([&] { return gate->reads == 2; }));
+    QVERIFY(panel.Busy());
+    int previews = 0;
+    connect(&panel, &ConvertPictureDialog::previewChanged, [&] { ++previews; });
+    QSignalSpy finished(&panel, &QDialog::finished);
+    panel.Abandon();
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(panel.result(), int(QDialog::Rejected));
+    if (finishes)
+        gate->Open();
+    else
+        gate->Wake();
+    QVERIFY(QTest::qWaitFor([&] { return !panel.Busy(); }));
+    QCOMPARE(gate->sawCancel.load(), !finishes);
+    QCoreApplication::processEvents();
+    QCOMPARE(previews, 0);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(gate->reads.load(), 2);
 }
 
 QTEST_MAIN(PicturePanelTest)

@@ -224,6 +224,7 @@ private slots:
     void panelKeepsOffThePage();
     void pageScrollsFromUnderThePanel();
     void closingWithUnsavedWorkAsks();
+    void closeButtonEndsThePanel();
     void operatorTakesTheTypedCode();
 
 private:
@@ -520,6 +521,34 @@ void WindowManagerTest::closingWithUnsavedWorkAsks()
             QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
         }
     }
+}
+
+// A click on the close button of the main window's title bar, with the
+// panel up and nothing changed: the panel ends as Cancel does and the
+// window closes without a question.
+void WindowManagerTest::closeButtonEndsThePanel()
+{
+    bool asked = false;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = true;
+        box->reject();
+    });
+    WithPanel(QStringLiteral("paste"), [&](TForm1& window, ConvertPictureDialog* panel) {
+        QVERIFY(WaitUntilActive(panel));
+        int titleBar = 0;
+        const QRect frame = FrameOnScreen(window.winId(), &titleBar);
+        QVERIFY(titleBar > 0);
+        // Openbox's theme puts the close button last on the title bar, a
+        // square about as high as the bar.
+        const QPoint close(frame.right() - titleBar / 2, frame.top() + titleBar / 2);
+        QVERIFY2(!FrameOnScreen(panel->winId()).contains(close), "the panel covers the button");
+        ClickAt(close);
+        QVERIFY2(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000), "the window stays");
+        QVERIFY(!panel->isVisible());
+    });
+    ForgetModalHandlers();
+    QVERIFY(!asked);
+    QCOMPARE(window_->History(window_->ActiveKind())->count(), 0);
 }
 
 // The operator's code typed as a user types it, "250", Tab, "01", Enter,
