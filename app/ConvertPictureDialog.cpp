@@ -263,8 +263,12 @@ void ConvertPictureDialog::BuildControls()
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setVisible(false);
-    // Keep its place, so the panel does not jump when it shows.
+    // Keep its place, so the panel does not jump when it shows. Its width
+    // is the panel's, never its own hint: the Windows style asks for wide
+    // chunks, and so for a bar as wide as the unfolded panel, which kept
+    // the folded one from fitting beside the window.
     QSizePolicy keep = progress_->sizePolicy();
+    keep.setHorizontalPolicy(QSizePolicy::Ignored);
     keep.setRetainSizeWhenHidden(true);
     progress_->setSizePolicy(keep);
     outer->addWidget(progress_);

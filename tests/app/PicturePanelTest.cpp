@@ -14,9 +14,11 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
@@ -200,6 +202,7 @@ private slots:
     void closingMidJobStopsIt();
     void abandonStopsTheReadAtOnce_data();
     void abandonStopsTheReadAtOnce();
+    void progressBarWidensNothing();
 };
 
 void PicturePanelTest::slowReadShowsProgressNeverAHalfPicture()
@@ -586,6 +589,39 @@ void PicturePanelTest::abandonStopsTheReadAtOnce()
     QCOMPARE(previews, 0);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(gate->reads.load(), 2);
+}
+
+namespace {
+
+// The Windows style's progress bar asks for wide chunks, and so for a bar
+// wider than the panel's controls.
+class WideChunkStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        return metric == PM_ProgressBarChunkWidth
+                   ? 100
+                   : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+// The hidden bar keeps its place, but its own width never sets the panel's:
+// with it, the folded panel under wine was as wide as the unfolded one and
+// went over the handset instead of beside the window.
+void PicturePanelTest::progressBarWidensNothing()
+{
+    WideChunkStyle wide;  // outlives the panel that uses it
+    ConvertPictureDialog panel(PictureLoader::FromImage(HalfBlack(), kWidth, kHeight), kWidth,
+                               kHeight, nullptr);
+    auto* progress = Find<QProgressBar>(panel, QStringLiteral("ProgressBar"));
+    const int plain = panel.sizeHint().width();
+    progress->setStyle(&wide);
+    QVERIFY2(progress->sizeHint().width() > plain, "the style makes the bar no wider");
+    panel.layout()->invalidate();
+    QCOMPARE(panel.sizeHint().width(), plain);
 }
 
 QTEST_MAIN(PicturePanelTest)
