@@ -33,6 +33,9 @@
 #include <memory>
 #include <optional>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 using namespace windowtest;
 
 namespace {
@@ -68,6 +71,11 @@ public:
                 missing_ << QLatin1String(program);
         if (!missing_.isEmpty())
             return;
+        // The server and the manager end with this process however it ends:
+        // Qt Test's -functions (which the CI's check runs) leaves by exit(),
+        // and a function's time limit by abort(), past every destructor.
+        for (QProcess* process : {&server_, &manager_})
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         const QSize size = ScreenSize();
         // -displayfd: the server takes the first free display and says which.
         server_.start(QStringLiteral("Xvfb"),
