@@ -7,7 +7,7 @@
 #   suite       tests over the public BMP suite in tests/data/bmpsuite
 #               (TAMVERO_BMPSUITE); a missing suite fails them, as it should
 #   window      Qt Test programs of tests/app and tests/app/about, headless
-#   fuzz-seeds  the fuzz target run once over its seeds
+#   fuzz-seeds  the fuzz targets, each run once over its seeds
 #
 # To add a test program, build the executable as usual, then register it:
 #   GoogleTest:  tamvero_add_gtest(my_tests unit)
