@@ -436,6 +436,11 @@ void ReducingSink::Begin(const PictureInfo& info, int reduction)
     const AxisCells down{uprightH, cellY, mirrorY, g.top, g.rows, g.columns};
     columns_ = swap ? down : across;
     rows_ = swap ? across : down;
+    // A grid without a cell (the picture wholly off the page on one axis)
+    // wants no row, whichever axis it is: a delivered row may run along the
+    // empty one when the sides swap, and there are no sums to add it to.
+    if (sums_.empty())
+        rows_.count = columns_.count = 0;
     const auto [begin, end] = rows_.Kept();
     expected_ =
         static_cast<std::uint64_t>(end - begin) * static_cast<std::uint64_t>(deliveredWidth_);
