@@ -266,6 +266,18 @@ struct PlacementCase {
     int left, top, right, bottom;  // the black rectangle on the page, inclusive
 };
 
+// The wallpaper's pixels that differ from the case's black rectangle.
+int PixelsOffTheRectangle(const PhoneFileContents& file, const PlacementCase& c)
+{
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 112; ++x) {
+            const bool black = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+            wrong += (file.black[static_cast<std::size_t>(y * 112 + x)] != 0) != black;
+        }
+    return wrong;
+}
+
 class Placements : public ConvertPicture, public testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(Placements, PutTheBlackHalfWhereExpected)
@@ -281,14 +293,7 @@ TEST_P(Placements, PutTheBlackHalfWhereExpected)
     std::ostringstream out, err;
     ASSERT_EQ(RunConvert(args, out, err), kConvertOk) << err.str();
     const PhoneFileContents file = ReadPhoneFile(Path("out.scr"));
-    const PlacementCase& c = GetParam();
-    int wrong = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 112; ++x) {
-            const bool black = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
-            wrong += (file.black[static_cast<std::size_t>(y * 112 + x)] != 0) != black;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(PixelsOffTheRectangle(file, GetParam()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,14 +342,7 @@ TEST_P(FocusPlacements, PutTheSquareWhereExpected)
     std::ostringstream out, err;
     ASSERT_EQ(RunConvert(args, out, err), kConvertOk) << err.str();
     const PhoneFileContents file = ReadPhoneFile(Path("out.scr"));
-    const PlacementCase& c = GetParam();
-    int wrong = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 112; ++x) {
-            const bool black = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
-            wrong += (file.black[static_cast<std::size_t>(y * 112 + x)] != 0) != black;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(PixelsOffTheRectangle(file, GetParam()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
