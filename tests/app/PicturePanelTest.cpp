@@ -529,12 +529,12 @@ void PicturePanelTest::closingMidJobStopsIt()
     int previews = 0;
     connect(panel.get(), &ConvertPictureDialog::previewChanged, [&] { ++previews; });
     // A decoder looks at its cancel flag at every row; the held read does
-    // when woken, here as often as a row might take.
+    // when woken, here again and again until the panel is gone.
     std::atomic<bool> closed{false};
     std::thread rows([&] {
         while (!closed) {
             gate->Wake();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
         }
     });
     panel->close();
